@@ -79,12 +79,18 @@ function(kolm_test name)
   endif()
 endfunction()
 
-# kolm_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable under bin/bench.
+# kolm_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable under build/bench. It
+# knows the source tree, the test data and the engine's data folders in build/bin by absolute
+# paths, so it runs from any working directory.
 function(kolm_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE kolm_options ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    KOLM_TEST_DATA_DIR="${KOLM_TEST_DATA_DIR}" KOLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KOLM_BIN_DIR="${CMAKE_BINARY_DIR}/bin" KOLM_TEST_BASE_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_dependencies(${name} kolm_data)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

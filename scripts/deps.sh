@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PKGS=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake pkg-config ccache python3
   libirrlicht-dev
   liblua5.2-dev
   libiniparser-dev

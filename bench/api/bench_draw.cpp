@@ -45,6 +45,7 @@ void BM_PlayHudOnOpenGL(benchmark::State& state) {
     }
     keSetLogSink([](const char*, void*) {}, nullptr);
     EngineSetup s;
+    s.baseDir = KOLM_BIN_DIR "/";
     s.width = 640;
     s.height = 480;
     s.windowed = 1;

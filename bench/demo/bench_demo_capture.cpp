@@ -95,6 +95,6 @@ void BM_CaptureShowcaseFrame(benchmark::State& state) {
     }
     keStopEngine();
 }
-BENCHMARK(BM_CaptureShowcaseFrame)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_CaptureShowcaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Loading the largest shipped `.x` file (the skinned "tiny" character, 1.5 MB of text) from
 // memory: the engine's loader against the library's own in the same run. Bytes per second
-// count the file's size.
+// count the file's size. The public assets are looked for in $KOLM_ASSETS_DIR, else in
+// ../shared/assets beside the source tree; without them both benchmarks say what they skipped.
 #include "core/KePtr.h"
 #include "engine/CKeXMeshLoader.h"
 
@@ -8,6 +9,7 @@
 
 #include <irrlicht/irrlicht.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,7 +18,10 @@ namespace {
 
 using namespace irr;
 
-const char* const kFile = KOLM_SOURCE_DIR "/../shared/assets/x/dxsdk-tiny/tiny.x";
+std::string tinyPath() {
+    const char* dir = std::getenv("KOLM_ASSETS_DIR");
+    return std::string(dir && *dir ? dir : KOLM_SOURCE_DIR "/../shared/assets") + "/x/dxsdk-tiny/tiny.x";
+}
 
 // The library's `.x` loader of a device that has only the stock loaders.
 scene::IMeshLoader* stockLoader(scene::ISceneManager* smgr) {
@@ -27,10 +32,12 @@ scene::IMeshLoader* stockLoader(scene::ISceneManager* smgr) {
 }
 
 void loadTiny(benchmark::State& state, bool engineLoader) {
-    std::ifstream in(kFile, std::ios::binary);
+    const std::string path = tinyPath();
+    std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) {
-        state.SkipWithError("shared assets not found (../shared/assets/x/dxsdk-tiny/tiny.x)");
+        const std::string why = "skipped: " + path + " not found (set KOLM_ASSETS_DIR to the assets folder)";
+        state.SkipWithError(why.c_str());
         return;
     }
     IrrlichtDevice* device = createDevice(video::EDT_NULL, core::dimension2du(64, 64));
@@ -40,7 +47,7 @@ void loadTiny(benchmark::State& state, bool engineLoader) {
         new kolm::CKeXMeshLoader(smgr, device->getFileSystem(), device->getLogger()));
     scene::IMeshLoader* loader = engineLoader ? ours.get() : stockLoader(smgr);
     // Beside the original, so that both loaders look for its texture in the same place.
-    const io::path name = kFile;
+    const io::path name = path.c_str();
     for (auto _ : state) {
         io::IReadFile* file =
             device->getFileSystem()->createMemoryReadFile(const_cast<char*>(bytes.data()), s32(bytes.size()), name, false);

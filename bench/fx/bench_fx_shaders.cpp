@@ -75,7 +75,8 @@ void BM_WarmStart20FromDiskCache(benchmark::State& state) {
 }
 BENCHMARK(BM_WarmStart20FromDiskCache)->Unit(benchmark::kMillisecond);
 
-// Per draw: a matrix and three vectors by name, then the upload of both stages' arrays.
+// Per draw on the null driver: a matrix and three vectors by name into the stages' constant
+// arrays (the upload to GL is the OpenGL variant's figure below; the null driver has no GL).
 void BM_PerDrawConstants(benchmark::State& state) {
     setLogThreshold(KE_ERROR);
     auto* s = new CKeGPUProgrammingServices(nullDevice());
@@ -94,7 +95,6 @@ void BM_PerDrawConstants(benchmark::State& state) {
         r->setPixelShaderConstant("fogStart", &fogStart, 1);
         r->setPixelShaderConstant("fogEnd", &fogEnd, 1);
         r->setPixelShaderConstant("lightPosition", lights, 32);
-        r->OnRender(nullptr, video::EVT_STANDARD);
         benchmark::DoNotOptimize(r->constantArray(0, 0).data());
     }
     s->drop();

@@ -22,7 +22,9 @@ struct Engine {
     bool ok = false;
     Engine() {
         kolm::keSetEngineDriverType(irr::video::EDT_NULL);
-        if (kolm::keStartEngine(kolm::EngineSetup()) != 0) return;
+        kolm::EngineSetup setup;
+        setup.baseDir = KOLM_BIN_DIR "/";
+        if (kolm::keStartEngine(setup) != 0) return;
         const std::string path = "/tmp/kolm-bench-animate-" + std::to_string(::getpid()) + ".kscn";
         std::ofstream(path) << kolmtest::animatedSceneText(200, KOLM_SOURCE_DIR "/examples/scripts/cube.x");
         ok = kolm::keSceneLoad(path.c_str(), 1, 1, 0, 0, 0, 0, false, "bench", false) == 0;
