@@ -10,12 +10,16 @@
 #include "render/CKeRenderLightVolumetric.h"
 
 #include <irrlicht/ICameraSceneNode.h>
+#include <irrlicht/IGUIEnvironment.h>
+#include <irrlicht/IGUIFont.h>
 #include <irrlicht/ILightSceneNode.h>
 #include <irrlicht/ISceneManager.h>
 #include <irrlicht/ITimer.h>
 #include <irrlicht/IVideoDriver.h>
 #include <irrlicht/IrrlichtDevice.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <limits>
 
 namespace kolm {
@@ -74,6 +78,7 @@ CKeRendererLpp::~CKeRendererLpp() {
     dropInto(m_semantics);
     for (u32 i = 0; i < m_cameraEffects.size(); ++i) m_cameraEffects[i]->drop();
     m_cameraEffects.clear();
+    m_passTimer.release();
     m_targets.release();
 }
 
@@ -188,6 +193,17 @@ void CKeRendererLpp::collectLists() {
     m_env.services->collectShadowCasters(m_casters);
 }
 
+namespace {
+
+// The passes whose GPU time is measured, in frame order.
+enum KePass { kPassDepth, kPassLights, kPassSolid, kPassTransparent, kPassEffects, kPassVolumetric, kPassGlow,
+              kPassDof, kPassCamera, kPassGamma, kPassFinal, kPassCount };
+const char* const kPassNames[kPassCount] = {"depth",  "lights",     "solid", "transparent", "fx",   "volumetric",
+                                            "glow",   "dof",        "camera", "gamma",      "final"};
+static_assert(kPassCount < KeGlPassTimer::kMaxMarks, "one mark per pass and one for the start");
+
+}  // namespace
+
 bool CKeRendererLpp::render(const KeFrameContext& frame) {
     if (!m_initialised) return false;
     video::IVideoDriver* driver = m_env.driver;
@@ -203,6 +219,10 @@ bool CKeRendererLpp::render(const KeFrameContext& frame) {
     }
 
     m_inFrame = true;
+    const bool timed = (m_debug || m_passTimesLog) && m_passTimer.available();
+    auto passEnds = [&](int pass) {
+        if (timed) m_passTimer.mark(pass);
+    };
     scene::ICameraSceneNode* shown = smgr->getActiveCamera();
     if (frame.camera && frame.camera != shown) smgr->setActiveCamera(frame.camera);
     m_device->getTimer()->setTime(frame.timeMs);
@@ -222,40 +242,51 @@ bool CKeRendererLpp::render(const KeFrameContext& frame) {
     const bool glowOn = m_post.glowEnabled && m_post.glowIntensity != 0.0f;
 
     // 6-9: the scene colour cleared, normals and depth, the lights with their shadow maps.
+    if (timed) m_passTimer.beginFrame();
     driver->setRenderTarget(m_targets.back(0), true, true, m_clearColor);
     m_depth->render(m_targets.normal(), m_targets.depth(), m_solidNodes, m_depthDrawn);
+    passEnds(kPassDepth);
     m_pool.freeAll();
     m_lightPass->render(driver, m_targets.light(), m_lights, m_casters, m_pool, smgr->getActiveCamera());
     applyCameraEffects(m_targets.light(), "lightpost", true, false);
+    passEnds(kPassLights);
 
     // 11-14: solid and transparent geometry.
     m_solid->render(m_targets.back(0), m_targets.depth(), m_solidNodes);
     applyCameraEffects(m_targets.back(0), "solidpost", true, false);
+    passEnds(kPassSolid);
     m_transparent->render(m_targets.back(0), m_targets.depth(), m_transparentNodes, scene::ESNRP_TRANSPARENT);
     video::ITexture* scene = applyCameraEffects(m_targets.back(0), "prepost", false, false);
+    passEnds(kPassTransparent);
 
     // 15-19: the glow's half-size copy of the scene before the transparent effects, which do
     // not glow; transparent effects and volumetric lights; glow; depth of field into the other
     // buffer of the pair.
     if (glowOn) m_postChain.copyForGlow(scene);
     m_transparent->render(scene, m_targets.depth(), m_transparentEffectNodes, scene::ESNRP_TRANSPARENT_EFFECT);
+    passEnds(kPassEffects);
     m_volumetric->render(scene, m_lights, m_pool);
+    passEnds(kPassVolumetric);
     if (glowOn) m_postChain.glow(scene, m_post.glowRadius, m_post.glowIntensity, m_post.streakEnabled, m_streaks);
+    passEnds(kPassGlow);
     if (m_post.dofEnabled) {
         video::ITexture* out = keLppSpareTarget(scene, m_targets.back(0), m_targets.back(1));
         m_postChain.dof(out, scene, m_post.dofAdvanced != 0.0f, m_post.dofRadiusScale);
         scene = out;
     }
+    passEnds(kPassDof);
 
     // 20-23: the untagged camera effects, gamma, then SMAA or the copy onto the frame's target.
     // Into a target, SMAA's edges go into that target before the final picture overwrites it.
     // The copy fills the whole target, scaling when its size differs from the targets'.
     scene = applyCameraEffects(scene, nullptr, false, glowOn);
+    passEnds(kPassCamera);
     if (m_post.gammaEnabled) {
         video::ITexture* out = keLppSpareTarget(scene, m_targets.back(0), m_targets.back(1));
         m_postChain.gamma(out, scene);
         scene = out;
     }
+    passEnds(kPassGamma);
     if (m_smaa) {
         video::ITexture* weights = keLppSpareTarget(scene, m_targets.back(0), m_targets.back(1));
         video::ITexture* edges = frame.target ? frame.target : m_targets.back(2);
@@ -264,8 +295,10 @@ bool CKeRendererLpp::render(const KeFrameContext& frame) {
         driver->setRenderTarget(frame.target, false, false);
         m_env.services->copyTexture(scene);
     }
+    passEnds(kPassFinal);
 
     if (m_debug && !frame.target) drawDebugView();
+    if (timed && m_passTimesLog) logPassTimes();
     if (frame.camera && frame.camera != shown) smgr->setActiveCamera(shown);
     m_frameEffects = nullptr;
     m_frameEffectCount = 0;
@@ -339,6 +372,45 @@ void CKeRendererLpp::drawDebugView() {
     drawThumbnail(m_targets.half(1), 0, 140, 160, 120);
     drawThumbnail(m_targets.get(9), 0, 270, 160, 120);
     drawThumbnail(m_targets.get(10), 0, 400, 160, 120);
+    if (m_passTimer.available()) drawPassTimes(720, 4);
+}
+
+void CKeRendererLpp::logPassTimes() {
+    const u32 now = m_device->getTimer()->getRealTime();
+    if (now - m_passTimesLogged < 1000) return;
+    const int frames = m_passTimer.summedFrames();
+    if (frames == 0) return;
+    m_passTimesLogged = now;
+    char line[512];
+    int n = snprintf(line, sizeof line, "pass times (GPU ms per frame, %d frames):", frames);
+    double total = 0;
+    for (int p = 0; p < kPassCount && n > 0 && n < int(sizeof line); ++p) {
+        const double ms = m_passTimer.passSumMs(p) / frames;
+        total += ms;
+        n += snprintf(line + n, sizeof line - size_t(n), " %s %.2f", kPassNames[p], ms);
+    }
+    if (n > 0 && n < int(sizeof line)) snprintf(line + n, sizeof line - size_t(n), ", total %.2f", total);
+    printMessage(KE_INFO, "%s", line);
+    m_passTimer.resetSums();
+}
+
+void CKeRendererLpp::drawPassTimes(s32 x, s32 y) {
+    gui::IGUIFont* font = m_device->getGUIEnvironment() ? m_device->getGUIEnvironment()->getBuiltInFont() : nullptr;
+    if (!font) return;
+    // Names on the left, times right-aligned in a column (the font is proportional).
+    const video::SColor yellow(255, 255, 255, 0);
+    double total = 0;
+    wchar_t text[32];
+    for (int p = 0; p <= kPassCount; ++p) {
+        const double ms = p < kPassCount ? m_passTimer.passMs(p) : total;
+        total += p < kPassCount ? ms : 0;
+        const s32 top = y + 12 * p;
+        swprintf(text, 32, L"%s", p < kPassCount ? kPassNames[p] : "total");
+        font->draw(text, core::rect<s32>(x, top, x + 80, top + 12), yellow);
+        swprintf(text, 32, L"%.2f ms", ms);
+        const s32 w = s32(font->getDimension(text).Width);
+        font->draw(text, core::rect<s32>(x + 140 - w, top, x + 140, top + 12), yellow);
+    }
 }
 
 void CKeRendererLpp::drawThumbnail(video::ITexture* texture, s32 x, s32 y, s32 w, s32 h) {

@@ -8,6 +8,7 @@
 // targets (render/CKePostChain.h).
 #pragma once
 
+#include "gl/KeGlPassTimer.h"
 #include "render/CKeRenderLights.h"
 #include "render/CKePostChain.h"
 #include "render/CKeRenderStages.h"
@@ -46,6 +47,7 @@ public:
     LppPostSettings* getPostSettings() override { return &m_post; }
     LightStreakSettings* getLightStreakSettings() override { return &m_streaks; }
     void setCameraEffects(const irr::core::array<IKeEffect*>& effects) override;
+    void setPassTimesLog(bool on) override { m_passTimesLog = on; }
 
     // Creates the targets, the pool, the semantics and the stages; false (logged) at the first
     // failure, and when called a second time.
@@ -57,11 +59,14 @@ public:
     // effects during a frame, the list of setCameraEffects otherwise.
     irr::video::ITexture* applyCameraEffects(irr::video::ITexture* target, const char* tag, bool copyBack, bool glowOn);
     void drawDebugView();
+    // The passes' GPU times of the newest measured frame, as text over the picture at (x, y).
+    void drawPassTimes(irr::s32 x, irr::s32 y);
     void drawThumbnail(irr::video::ITexture* texture, irr::s32 x, irr::s32 y, irr::s32 w, irr::s32 h);
 
     // For tests and tools.
     const KeLppTargets& getTargets() const { return m_targets; }
     const KeLppShadowPool& getShadowPool() const { return m_pool; }
+    const KeGlPassTimer& getPassTimer() const { return m_passTimer; }
     CKeRenderLightBuffer* getLightBuffer() const { return m_lightBuffer; }
     CKeRenderLightVolumetric* getVolumetric() const { return m_volumetric; }
     irr::u32 getDepthDrawnCount() const { return m_depthDrawn; }
@@ -76,6 +81,7 @@ public:
 private:
     void publishSemantics();
     void collectLists();
+    void logPassTimes();
 
     irr::IrrlichtDevice* m_device;
     IKeManager* m_manager;
@@ -113,6 +119,11 @@ private:
     bool m_chainGlow = false;
     bool m_inFrame = false;  // outside a frame the chains run the renderer's own list
     irr::u32 m_depthDrawn = 0;
+
+    // GPU times per pass: measured while the debug view is on or the log asks for them.
+    KeGlPassTimer m_passTimer;
+    bool m_passTimesLog = false;
+    irr::u32 m_passTimesLogged = 0;  // real time (ms) of the last log line
 };
 
 // The light pre-pass renderer, initialised with `params`, or null (its failure logged). One

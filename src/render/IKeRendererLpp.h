@@ -22,6 +22,9 @@ public:
     // Replaces the camera-effect list, drawn when a frame brings no list of its own; takes a
     // reference on every new effect before releasing the old ones.
     virtual void setCameraEffects(const irr::core::array<IKeEffect*>& effects) = 0;
+    // Logs every pass's GPU time (ms per frame, averaged over a second) once a second. The debug
+    // view shows the same times over the picture.
+    virtual void setPassTimesLog(bool on) = 0;
 };
 
 }  // namespace kolm

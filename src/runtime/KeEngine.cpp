@@ -24,6 +24,7 @@
 #include "render/KeLppSettings.h"
 #include "engine/CKeSceneNodeAnimatorCamera.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -183,6 +184,10 @@ const char* initSystem(const EngineSetup& setup) {
                 *file = keFindFile(file->c_str());
             }
             g_renderer = renderers->createLppRenderer(&params);
+            // KOLM_PASS_TIMES=1: a log line a second with every pass's GPU time.
+            const char* passTimes = std::getenv("KOLM_PASS_TIMES");
+            if (auto* lpp = dynamic_cast<IKeRendererLpp*>(g_renderer); lpp && passTimes && *passTimes && *passTimes != '0')
+                lpp->setPassTimesLog(true);
         } else {
             g_renderer = renderers->createSimpleRenderer();
         }

@@ -7,6 +7,7 @@
 #include "api/KeCameraApi.h"
 
 #include "support/gl_fixture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,38 @@ TEST_F(LppSceneGl, ABlackLightLeavesTheLightBufferAtZero) {
     const std::vector<uint32_t> lit = readTarget(target("LightRTT"));
     EXPECT_GT(gltest::red(lit[40 * 120 + 34]), 40) << std::hex << lit[40 * 120 + 34];
     EXPECT_EQ(renderer->getLightBuffer()->counters().points, 1u);
+}
+
+// The pass timer measures every frame's passes without changing the picture, and the log gets
+// a line naming every pass with its time.
+TEST_F(LppSceneGl, PassTimesAreLoggedWithEveryPassAndLeaveThePictureAlone) {
+    build();
+    ASSERT_EQ(keMakeLight(1), 0);
+    kePositionLight(1, 0, 0, -3);
+    keSetLightRange(1, 20);
+    keShowLight(1);
+    frame();
+    const std::vector<uint32_t> untimed = readBackBuffer(width, height);
+    EXPECT_EQ(renderer->getPassTimer().summedFrames(), 0) << "nothing is measured unless asked for";
+
+    kolmtest::LogCapture log;
+    renderer->setPassTimesLog(true);
+    // Reading the frame back waits for the GPU, so every frame's times are there a few frames on.
+    for (int i = 0; i < 8; ++i) {
+        frame();
+        EXPECT_EQ(readBackBuffer(width, height), untimed) << "frame " << i;
+    }
+    renderer->setPassTimesLog(false);
+    ASSERT_TRUE(log.contains("pass times (GPU ms per frame")) << log.text;
+    for (const char* pass : {" depth ", " lights ", " solid ", " transparent ", " fx ", " volumetric ", " glow ",
+                             " dof ", " camera ", " gamma ", " final ", ", total "})
+        EXPECT_TRUE(log.contains(pass)) << pass << " in " << log.text;
+    double total = 0;
+    for (int p = 0; p < 11; ++p) {
+        EXPECT_GE(renderer->getPassTimer().passMs(p), 0.0) << p;
+        total += renderer->getPassTimer().passMs(p);
+    }
+    EXPECT_GT(total, 0.0) << "the newest measured frame took no GPU time";
 }
 
 }  // namespace
