@@ -225,6 +225,7 @@ public:
         mTarget = glGetUniformLocation(program, "kein_target");
         mSrgb = glGetUniformLocation(program, "kein_srgb");
         mSrgbValue = 0;
+        mWritesSecond = writesSecondOutput(program);
         // Rebuilt while in use (hot reload between draws of the same material): the library
         // will not set the material again, so the new program takes the old one's place now.
         const bool wasCurrent = mProgram && static_cast<GLuint>(previous) == mProgram;
@@ -242,6 +243,10 @@ public:
     void bind(const KeGlBlend& blend, int targetHeight) override {
         keGlCheckBefore("binding a shader material");
         glUseProgram(mProgram);
+        // With two targets current (colour and depth), a program without a second output leaves
+        // the second target as it is: GL would write undefined values there (seen as striped
+        // blocks of garbage depth where particles crossed a volumetric light).
+        if (!mWritesSecond) glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         mTargetKnown = false;
         orient(targetHeight);
         mBlend = blend;
@@ -359,6 +364,7 @@ public:
 
     void unbind(const KeGlBlend& blend) override {
         glUseProgram(0);
+        if (!mWritesSecond) glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mOrientation.end();
         mTargetKnown = false;
         if (blend.enabled || mExtraBlend) {
@@ -379,6 +385,21 @@ public:
     }
 
 private:
+    // Whether the linked program has a fragment output at location 1. Without the query
+    // (GL before 4.3) every program counts as writing it, as GL leaves it.
+    static bool writesSecondOutput(GLuint program) {
+        if (epoxy_gl_version() < 43 && !epoxy_has_gl_extension("GL_ARB_program_interface_query")) return true;
+        GLint outputs = 0;
+        glGetProgramInterfaceiv(program, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &outputs);
+        for (GLint i = 0; i < outputs; ++i) {
+            const GLenum property = GL_LOCATION;
+            GLint location = -1;
+            glGetProgramResourceiv(program, GL_PROGRAM_OUTPUT, GLuint(i), 1, &property, 1, nullptr, &location);
+            if (location == 1) return true;
+        }
+        return false;
+    }
+
     // The orientation rule and "kein_target" for the framebuffer bound now. The library may
     // draw with the material still set after changing its render target, so this runs before
     // every draw; it costs one query when nothing changed.
@@ -414,6 +435,7 @@ private:
     bool mTargetKnown = false;
     GLint mFbo = 0;
     bool mExtraBlend = false, mExtraOffset = false, mExtraStencil = false;
+    bool mWritesSecond = true;  // has an output at location 1 (COLOR1)
     KeGlBlend mBlend;  // the base material's, as bound
 };
 

@@ -175,6 +175,39 @@ bool showsMarker(const std::vector<uint32_t>& px, int w, int h) {
     return true;
 }
 
+// A shader with one output drawn while a pair is current (particles in the transparent stages)
+// writes the first target and leaves the second (the depth that volumetric lights read) as it
+// was; a shader with two outputs still writes both afterwards.
+TEST_F(LppGl, AShaderWithOneOutputLeavesThePairsSecondTargetAlone) {
+    start(96, 64);
+    IKeEffect* marker = loadEffect(kMarker);
+    ASSERT_NE(marker, nullptr);
+    video::ITexture* first = target("BackRTT[1]");
+    video::ITexture* second = target("NormalRTT");
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1}, white[4] = {1, 1, 1, 1};
+    IKeRenderServices* services = keEngineManager()->getRenderServices();
+    driver()->beginScene(false, false);
+    KeLppTargetPair pair;
+    {
+        KeLppTargetPair::Scope both(pair, driver(), first, second);
+        ASSERT_TRUE(both.ok());
+        drawQuad(red, green);
+        services->drawScreenQuad(marker, 0, 0, nullptr);
+    }
+    const std::vector<uint32_t> a = readTarget(first), b = readTarget(second);
+    {
+        KeLppTargetPair::Scope both(pair, driver(), first, second);
+        ASSERT_TRUE(both.ok());
+        drawQuad(blue, white);
+    }
+    const std::vector<uint32_t> c = readTarget(second);
+    driver()->endScene();
+    marker->drop();
+    EXPECT_TRUE(showsMarker(a, 96, 64)) << "the first target shows the one-output shader";
+    for (uint32_t p : b) ASSERT_EQ(p & 0xFFFFFF, 0x00FF00u) << std::hex << p;
+    EXPECT_EQ(c[32 * 96 + 48] & 0xFFFFFF, 0xFFFFFFu) << std::hex << c[32 * 96 + 48];
+}
+
 TEST_F(LppGl, PicturesKeepTheirOrientationThroughChainsOfCameraEffects) {
     start(96, 64);
     IKeEffect* marker = loadEffect(kMarker);
