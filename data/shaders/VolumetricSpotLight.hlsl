@@ -80,9 +80,9 @@ VsOut vs_main(float3 pos : POSITION) {
     return o;
 }
 
-// Light scattered at world point `p`, before the density.
-float3 scatterAt(float3 p) {
-    float3 local = mul(invConeTransform, float4(p, 1.0)).xyz;
+// Light scattered at a point given in the cone's frame (`local`) and in the light's clip space
+// (`s`, unused without a shadow map or projection image), before the density.
+float3 scatterAt(float3 local, float4 s) {
     if (local.z <= 0.0 || local.z >= LightRadius) return float3(0.0, 0.0, 0.0);
     float across = dot(local.xy, local.xy) / max(local.z * local.z * LightTanThetaSqr, 1e-6);
     if (across >= 1.0) return float3(0.0, 0.0, 0.0);
@@ -90,7 +90,6 @@ float3 scatterAt(float3 p) {
     float along = 1.0 - local.z / LightRadius;
     float3 light = LightColor * edge * along * along;
 #if defined(USE_SHADOW) || defined(USE_PROJIMAGE)
-    float4 s = mul(float4(p, 1.0), LightWorldViewProj);
     float2 uv = s.xy / max(s.w, 1e-6) * float2(0.5, -0.5) + 0.5;
 #ifdef USE_SHADOW
     if (tex2Dlod(ShadowMap, float4(uv, 0.0, 0.0)).r * 5000.0 < s.w * 0.99) return float3(0.0, 0.0, 0.0);
@@ -123,10 +122,50 @@ float4 ps_main(VsOut i) : COLOR0 {
     float tEnd = centre + chord;
     if (depth > 0.0) tEnd = min(tEnd, depth * len);
     if (tEnd <= tStart) return float4(0.0, 0.0, 0.0, 0.0);
+    // Both frames are affine in the ray's parameter: the ray's points in them are its start plus
+    // multiples of one step, with no transform inside the march.
+    float3 localEye = mul(invConeTransform, float4(eye, 1.0)).xyz;
+    float3 localDir = mul(invConeTransform, float4(n, 0.0)).xyz;
+    // Only the part of the ray inside the cone scatters: between the apex's plane and the
+    // light's range along the axis, and inside the cone's surface where that bounds it.
+    if (abs(localDir.z) > 1e-6) {
+        float t0 = -localEye.z / localDir.z;
+        float t1 = (LightRadius - localEye.z) / localDir.z;
+        tStart = max(tStart, min(t0, t1));
+        tEnd = min(tEnd, max(t0, t1));
+    } else if (localEye.z <= 0.0 || localEye.z >= LightRadius) {
+        return float4(0.0, 0.0, 0.0, 0.0);
+    }
+    // x² + y² - tan²θ z² along the ray: a t² + b t + c. With a > 0 the inside is one segment.
+    float a = dot(localDir.xy, localDir.xy) - LightTanThetaSqr * localDir.z * localDir.z;
+    float b = 2.0 * (dot(localEye.xy, localDir.xy) - LightTanThetaSqr * localEye.z * localDir.z);
+    float c = dot(localEye.xy, localEye.xy) - LightTanThetaSqr * localEye.z * localEye.z;
+    if (a > 1e-6) {
+        float disc = b * b - 4.0 * a * c;
+        if (disc < 0.0) return float4(0.0, 0.0, 0.0, 0.0);
+        float root = sqrt(disc);
+        tStart = max(tStart, (-b - root) / (2.0 * a));
+        tEnd = min(tEnd, (-b + root) / (2.0 * a));
+    }
+    if (tEnd <= tStart) return float4(0.0, 0.0, 0.0, 0.0);
     float step = (tEnd - tStart) / STEPS;
     float jitter = frac(52.9829189 * frac(dot(floor(uv * PixelCount), float2(0.06711056, 0.00583715))));
+    float first = tStart + step * jitter;
+    float3 local = localEye + localDir * first;
+    float3 localStep = localDir * step;
+#if defined(USE_SHADOW) || defined(USE_PROJIMAGE)
+    float4 s = mul(float4(eye + n * first, 1.0), LightWorldViewProj);
+    float4 sStep = mul(float4(n * step, 0.0), LightWorldViewProj);
+#else
+    float4 s = float4(0.0, 0.0, 0.0, 1.0);
+    float4 sStep = float4(0.0, 0.0, 0.0, 0.0);
+#endif
     float3 sum = float3(0.0, 0.0, 0.0);
-    for (int k = 0; k < STEPS; ++k) sum += scatterAt(eye + n * (tStart + step * (k + jitter)));
+    for (int k = 0; k < STEPS; ++k) {
+        sum += scatterAt(local, s);
+        local += localStep;
+        s += sStep;
+    }
     float3 result = sum * step * LightPower * 0.5;
     return float4(min(result, float3(IntensityClamp, IntensityClamp, IntensityClamp)), 0.0);
 }
