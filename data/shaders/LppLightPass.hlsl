@@ -79,6 +79,23 @@ float shadowTap(float2 uv, float depth) {
     return (tex2D(ShadowMap, uv).r * 5000.0 < depth) ? 0.0 : 1.0;
 }
 
+// The four texels around `uv` compared one by one and their results weighted by the position
+// between them (the map holds depths, which must not be blended before the comparison): the
+// shadow's edge moves smoothly across a texel instead of in steps of whole texels.
+float shadowTapFiltered(float2 uv, float depth) {
+    float2 size = max(ShadowMapSize, float2(1.0, 1.0));
+    float2 st = uv * size - 0.5;
+    float2 cell = floor(st);
+    float2 f = st - cell;
+    float2 texel = 1.0 / size;
+    float2 c = (cell + 0.5) * texel;
+    float a = shadowTap(c, depth);
+    float b = shadowTap(c + float2(texel.x, 0.0), depth);
+    float d = shadowTap(c + float2(0.0, texel.y), depth);
+    float e = shadowTap(c + texel, depth);
+    return lerp(lerp(a, b, f.x), lerp(d, e, f.x), f.y);
+}
+
 float shadowTerm(float3 viewPos, float3 n) {
     // Looked up a little off the surface, along its normal (more with distance, where a pixel
     // covers more of the surface): surfaces at a grazing angle to the light do not shadow
@@ -96,13 +113,15 @@ float shadowTerm(float3 viewPos, float3 n) {
     // The epsilon (5e-5 by default) grows with the depth: half a unit at a distance of 50.
     depth -= max(depth, 1.0) * ShadowEpsilon * 200.0;
 #ifdef SHADOW_STEP
-    float2 texel = SHADOW_STEP / max(ShadowMapSize, float2(1.0, 1.0));
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x) lit += shadowTap(uv + float2(x, y) * texel, depth);
-    return lit / 9.0;
+    // Softened: four filtered taps around the point, SHADOW_STEP texels wide together with
+    // their own texel of filtering.
+    float2 offset = 0.75 * SHADOW_STEP / max(ShadowMapSize, float2(1.0, 1.0));
+    return 0.25 * (shadowTapFiltered(uv + float2(-offset.x, -offset.y), depth) +
+                   shadowTapFiltered(uv + float2(offset.x, -offset.y), depth) +
+                   shadowTapFiltered(uv + float2(-offset.x, offset.y), depth) +
+                   shadowTapFiltered(uv + offset, depth));
 #else
-    return shadowTap(uv, depth);
+    return shadowTapFiltered(uv, depth);
 #endif
 }
 #endif
