@@ -1,12 +1,12 @@
 // [KOLM_BEGIN]
 //title Post: depth of field, circle of confusion set by hand
 //subject post
-//comments Layer 0 the scene, layer 1 the depth target (view-space depth, 0 where nothing was drawn, which counts as infinitely far). Writes the scene colour with the circle of confusion in alpha: 0 (sharp) at DofFocalRangeFocused, rising linearly to 1 at DofFocalRangeMin in front and at DofFocalRangeMax behind.
+//comments Drawn at half size: layer 0 the scene, read with bilinear filtering (each pixel the mean of the four it covers), layer 1 the depth target (view-space depth, 0 where nothing was drawn, which counts as infinitely far). Writes the scene colour with the circle of confusion in alpha: 0 (sharp) at DofFocalRangeFocused, rising linearly to 1 at DofFocalRangeMin in front and at DofFocalRangeMax behind.
 // float2 HalfPixel : HalfPixelSize : vertex
 // float RangeMin : DofFocalRangeMin : pixel
 // float RangeFocused : DofFocalRangeFocused : pixel
 // float RangeMax : DofFocalRangeMax : pixel
-// texture 0 : : clamp_to_edge filterPoint noMipMap
+// texture 0 : : clamp_to_edge noMipMap
 // texture 1 : : clamp_to_edge filterPoint noMipMap
 // [KOLM_END]
 

@@ -1,11 +1,11 @@
 // [KOLM_BEGIN]
 //title Post: depth of field, circle of confusion of a lens
 //subject post
-//comments Layer 0 the scene, layer 1 the depth target (view-space depth, 0 where nothing was drawn, which counts as infinitely far). Writes the scene colour with the circle of confusion in alpha, 0 sharp to 1 the widest blur: a thin lens focused at FocalDistance blurs a point at depth d by |d - FocalDistance| / d, scaled by 4 / FStop (so f/4 reaches the widest blur for points far behind the focal plane).
+//comments Drawn at half size: layer 0 the scene, read with bilinear filtering (each pixel the mean of the four it covers), layer 1 the depth target (view-space depth, 0 where nothing was drawn, which counts as infinitely far). Writes the scene colour with the circle of confusion in alpha, 0 sharp to 1 the widest blur: a thin lens focused at FocalDistance blurs a point at depth d by |d - FocalDistance| / d, scaled by 4 / FStop (so f/4 reaches the widest blur for points far behind the focal plane).
 // float2 HalfPixel : HalfPixelSize : vertex
 // float FocalDistance : FocalDistance : pixel
 // float FStop : FStop : pixel
-// texture 0 : : clamp_to_edge filterPoint noMipMap
+// texture 0 : : clamp_to_edge noMipMap
 // texture 1 : : clamp_to_edge filterPoint noMipMap
 // [KOLM_END]
 

@@ -22,7 +22,7 @@ bool CKePostChain::init(video::IVideoDriver* driver, IKeEffectManager* effects, 
     m_driver = driver;
     m_half2 = targets.half(2);
     m_depth = targets.depth();
-    m_coc = targets.back(2);
+    m_half0 = targets.half(0);
     if (params.smaa && !m_smaa.init(driver, effects, textures, params.smaaEdge.c_str(), params.smaaWeights.c_str(),
                                     params.smaaBlend.c_str(), params.areaTex.c_str(), params.searchTex.c_str()))
         return false;
@@ -40,7 +40,8 @@ bool CKePostChain::init(video::IVideoDriver* driver, IKeEffectManager* effects, 
     if (!m_glow.init(driver, effects, params.glowAlphaMul.c_str(), &m_downSample, &m_gaussian, &m_compose, &m_streak,
                      glowTargets))
         return false;
-    if (!m_dof.init(effects, params.dofCocArtist.c_str(), params.dofCocPhysical.c_str(), params.dof.c_str()))
+    if (!m_dof.init(effects, params.dofCocArtist.c_str(), params.dofCocPhysical.c_str(), params.dof.c_str(),
+                    params.dofCompose.c_str()))
         return false;
     return loadNamed(m_gamma, effects, params.gamma);
 }
@@ -53,7 +54,8 @@ void CKePostChain::glow(video::ITexture* scene, f32 radius, f32 intensity, bool 
 }
 
 void CKePostChain::dof(video::ITexture* out, video::ITexture* scene, bool artist, f32 radiusScale) {
-    m_dof.render(m_driver, out, scene, m_depth, m_coc, artist, radiusScale);
+    // "HalfScreen[1]" holds the glow that camera effects read after the depth of field.
+    m_dof.render(m_driver, out, scene, m_depth, m_half0, m_half2, artist, radiusScale);
 }
 
 void CKePostChain::gamma(video::ITexture* out, video::ITexture* scene) { m_gamma.draw(m_driver, out, scene); }

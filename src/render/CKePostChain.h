@@ -36,9 +36,9 @@ public:
 
 private:
     irr::video::IVideoDriver* m_driver = nullptr;
+    irr::video::ITexture* m_half0 = nullptr;  // the depth of field's half-size pair with m_half2
     irr::video::ITexture* m_half2 = nullptr;
     irr::video::ITexture* m_depth = nullptr;
-    irr::video::ITexture* m_coc = nullptr;
     CKePostGaussian m_gaussian;
     CKePostDownSample m_downSample;
     CKePostCompose m_compose;

@@ -144,11 +144,11 @@ void CKePostGlow::streakPass(KePostTarget dest, KePostTarget src, const KeStreak
 // --- depth of field -----------------------------------------------------------------------------
 
 bool CKePostDof::init(IKeEffectManager* effects, const char* artistFile, const char* physicalFile,
-                      const char* dofFile) {
+                      const char* dofFile, const char* composeFile) {
     const struct {
         CKePostEffect* effect;
         const char* file;
-    } order[3] = {{&m_artist, artistFile}, {&m_physical, physicalFile}, {&m_blur, dofFile}};
+    } order[4] = {{&m_artist, artistFile}, {&m_physical, physicalFile}, {&m_blur, dofFile}, {&m_compose, composeFile}};
     for (const auto& o : order)
         if (!o.effect->load(effects, o.file)) {
             printMessage(KE_ERROR, "CKePostEffect failed to load %s", o.file ? o.file : "");
@@ -158,17 +158,22 @@ bool CKePostDof::init(IKeEffectManager* effects, const char* artistFile, const c
 }
 
 void CKePostDof::render(video::IVideoDriver* driver, video::ITexture* out, video::ITexture* scene,
-                        video::ITexture* depth, video::ITexture* coc, bool artist, f32 radiusScale) {
-    (artist ? m_artist : m_physical).draw(driver, coc, scene, depth);
+                        video::ITexture* depth, video::ITexture* halfA, video::ITexture* halfB, bool artist,
+                        f32 radiusScale) {
+    (artist ? m_artist : m_physical).draw(driver, halfA, scene, depth);
     IKeEffect* blur = m_blur.getEffect();
-    if (!blur) return;
+    IKeEffect* compose = m_compose.getEffect();
+    if (!blur || !compose) return;
     const f32 scale = artist ? radiusScale : 1.0f;
+    // The blur's radius counts pixels of the target it draws: half of the full-size radius.
     blur->setFloat("angle", 0.0f);
-    blur->setFloat("radiusScale", scale);
-    m_blur.draw(driver, scene, coc, depth);
+    blur->setFloat("radiusScale", scale * 0.5f);
+    m_blur.draw(driver, halfB, halfA, depth);
     blur->setFloat("angle", 1.0471976f);
-    blur->setFloat("radiusScale", scale);
-    m_blur.draw(driver, out, scene, depth);
+    blur->setFloat("radiusScale", scale * 0.5f);
+    m_blur.draw(driver, halfA, halfB, depth);
+    compose->setFloat("radiusScale", scale);
+    m_compose.draw(driver, out, scene, halfA);
 }
 
 }  // namespace kolm

@@ -120,19 +120,24 @@ private:
 
 class CKePostDof {
 public:
-    // Loads the artist, physical and blur effects in this order; the first failure is logged as
-    // "CKePostEffect failed to load %s" and returns false.
-    bool init(IKeEffectManager* effects, const char* artistFile, const char* physicalFile, const char* dofFile);
-    // From `scene` into `out`: the circle of confusion into `coc` (layer 0 scene, layer 1
-    // depth), a blur at 0 degrees back into `scene`, one at 60 degrees into `out`. The artist
-    // circle uses `radiusScale`; the physical one a scale of 1.
+    // Loads the artist, physical, blur and compose effects in this order; the first failure is
+    // logged as "CKePostEffect failed to load %s" and returns false.
+    bool init(IKeEffectManager* effects, const char* artistFile, const char* physicalFile, const char* dofFile,
+              const char* composeFile);
+    // From `scene` into `out`, the blurs at half size: the circle of confusion into `halfA`
+    // (layer 0 scene, layer 1 depth), a blur at 0 degrees into `halfB`, one at 60 degrees back
+    // into `halfA`, then the sharp scene and the blurred picture composed into `out` by each
+    // pixel's blur radius. `scene` is left as it was. The artist circle uses `radiusScale`; the
+    // physical one a scale of 1.
     void render(irr::video::IVideoDriver* driver, irr::video::ITexture* out, irr::video::ITexture* scene,
-                irr::video::ITexture* depth, irr::video::ITexture* coc, bool artist, irr::f32 radiusScale);
+                irr::video::ITexture* depth, irr::video::ITexture* halfA, irr::video::ITexture* halfB, bool artist,
+                irr::f32 radiusScale);
 
 private:
     CKePostEffect m_artist;
     CKePostEffect m_physical;
     CKePostEffect m_blur;
+    CKePostEffect m_compose;
 };
 
 }  // namespace kolm

@@ -30,7 +30,7 @@ irr::core::stringc* RendererLppParams::file(u32 i) {
     irr::core::stringc* const files[kFileCount] = {
         &finalPass,      &uberShader,     &depthClear,   &lightPass,    &shadowDepth,     &gaussianBlur,
         &downSampleBlur, &composeUpSample, &lightStreakMaxInt, &lightStreakDraw, &glowAlphaMul, &dofCocArtist,
-        &dofCocPhysical, &dof,            &gamma,        &volumetricSpot, &volumetricPoint, &smaaEdge,
+        &dofCocPhysical, &dof,            &dofCompose,   &gamma,        &volumetricSpot, &volumetricPoint, &smaaEdge,
         &smaaWeights,    &smaaBlend,      &areaTex,      &searchTex};
     return i < kFileCount ? files[i] : nullptr;
 }

@@ -33,6 +33,7 @@ struct RendererLppParams {
     irr::core::stringc dofCocArtist = "DofCocArtist.hlsl";
     irr::core::stringc dofCocPhysical = "DofCocPhysical.hlsl";
     irr::core::stringc dof = "Dof.hlsl";
+    irr::core::stringc dofCompose = "DofCompose.hlsl";
     irr::core::stringc gamma = "Gamma.hlsl";
     irr::core::stringc volumetricSpot = "VolumetricSpotLight.hlsl";
     irr::core::stringc volumetricPoint = "VolumetricPointLight.hlsl";
@@ -42,8 +43,8 @@ struct RendererLppParams {
     irr::core::stringc areaTex = "AreaTexDX9.png";
     irr::core::stringc searchTex = "SearchTex.png";
 
-    // The 22 file names in the order above, for the start-up's search.
-    static constexpr irr::u32 kFileCount = 22;
+    // The 23 file names in the order above, for the start-up's search.
+    static constexpr irr::u32 kFileCount = 23;
     irr::core::stringc* file(irr::u32 i);
 };
 
