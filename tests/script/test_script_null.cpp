@@ -136,7 +136,9 @@ TEST_F(ScriptNull, ObjectsLightsAndCamera) {
                   "assert(not ke.ObjectExist(1) and not ke.ObjectExist(-3) and not ke.ObjectExist(1000))"),
               "");
     const std::string missing = "t:1: bad argument #1 to 'LoadObject' (Failed to load mesh '";
-    EXPECT_EQ(run("ke.LoadObject('no-such-file.x', 3)").compare(0, missing.size(), missing), 0);
+    const std::string said = run("ke.LoadObject('no-such-file.x', 3)");
+    EXPECT_EQ(said.compare(0, missing.size(), missing), 0);
+    EXPECT_NE(said.find("no-such-file.x' : File not found)"), std::string::npos) << said;
     EXPECT_FALSE(keObjectExist(3));
 
     // Lights.
