@@ -6,8 +6,10 @@
 // which goes through the morph mesh node). The files live in ../shared/assets; without them the
 // tests skip.
 #include "api/KeCameraApi.h"
+#include "api/KeEffectApi.h"
 #include "api/KeLightApi.h"
 #include "api/KeObjectApi.h"
+#include "api/KeSurfaceApi.h"
 #include "engine/IKeMorphMesh.h"
 #include "engine/IKeMorphMeshSceneNode.h"
 #include "core/KeError.h"
@@ -79,6 +81,7 @@ protected:
     void TearDown() override {
         keDeleteAllObjects();
         keDeleteAllLights();
+        keDeleteAllEffects();
         keStopEngine();
         keResetErrorReporter();
     }
@@ -278,6 +281,48 @@ TEST_F(ObjectPictureGl, FramedQuadsStandWhereTheirFramesPutThemLitFromTheFront) 
                             << std::hex << px[size_t((y0 + y1) / 2) * kWidth + (x0 + x1) / 2];
         keDeleteAllLights();
     }
+}
+
+// A COLLADA 1.4.1 CG effect, laid out as exporters write it (shaders, binds and states straight
+// in the pass), draws a quad lit from the front: per pixel, the quad's rectangle has the effect's
+// warm colour at full light and the rest is backdrop.
+TEST_F(ObjectPictureGl, ACollada141CgEffectDrawsALitMesh) {
+    ASSERT_EQ(keLoadObject(writeFramedQuad("effect_quad.x", "1,0,0,0, 0,1,0,0, 0,0,1,0, -0.5,-0.5,0,1").c_str(), 1), 0)
+        << takeLastError(nullptr);
+    ASSERT_EQ(keLoadEffect(KOLM_SOURCE_DIR "/tests/fx/data/collada/lit141.dae", 1), 0) << takeLastError(nullptr);
+    ASSERT_EQ(keSetObjectSurfaceEffect(1, 0, 1), 0) << takeLastError(nullptr);
+    keSetCameraRange(0.1f, 100.0f);
+    ASSERT_EQ(kePositionCamera(0, 0, -3), 0);
+    ASSERT_EQ(keRotateCamera(0, 0, 0), 0);
+    ASSERT_EQ(keMakeLight(1), 0);
+    ASSERT_EQ(keColorLight(1, 0xFFFFFF), 0);
+    ASSERT_EQ(keColorAmbientLight(0x000000), 0);
+    ASSERT_EQ(keColorBackdrop(kBackdrop), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(keRun());
+        ASSERT_EQ(keSync(), 0);
+    }
+    const std::string bmp = testing::TempDir() + "collada141.bmp";
+    ASSERT_EQ(keScreenShot(bmp.c_str()), 0);
+    const std::vector<uint32_t> px = readBmp(bmp, kWidth, kHeight);
+    ASSERT_EQ(px.size(), size_t(kWidth) * kHeight) << bmp;
+    scene::ISceneCollisionManager* project = keEngineContext().sceneManager->getSceneCollisionManager();
+    const core::position2di a = project->getScreenCoordinatesFrom3DPosition(core::vector3df(-0.5f, -0.5f, 0));
+    const core::position2di b = project->getScreenCoordinatesFrom3DPosition(core::vector3df(0.5f, 0.5f, 0));
+    const int x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X), y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
+    ASSERT_GT(x1 - x0, 20);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside = x > x0 + 1 && x < x1 - 1 && y > y0 + 1 && y < y1 - 1;
+            const bool outside = x < x0 - 1 || x > x1 + 1 || y < y0 - 1 || y > y1 + 1;
+            const uint32_t p = px[size_t(y) * kWidth + x];
+            const bool backdrop = red(p) <= 2 && blue(p) <= 2 && green(p) >= 253;
+            // (1, 0.6, 0.2) under a white light straight on
+            const bool lit = std::abs(red(p) - 255) <= 3 && std::abs(green(p) - 153) <= 3 && std::abs(blue(p) - 51) <= 3;
+            if ((inside && !lit) || (outside && !backdrop)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "centre " << std::hex << px[size_t((y0 + y1) / 2) * kWidth + (x0 + x1) / 2];
 }
 
 }  // namespace
