@@ -54,6 +54,29 @@ scene::IMesh* meshOf(scene::ISceneNode* node) {
     }
 }
 
+// Raises the library's log to WARNING while a mesh loads when it is quieter (scripts log
+// nothing otherwise), so that what the loader could not use (a texture it did not find, an
+// effect a material names) reaches the user.
+class LogAtLeastWarnings {
+public:
+    LogAtLeastWarnings() {
+        IrrlichtDevice* device = keEngineContext().device;
+        m_logger = device ? device->getLogger() : nullptr;
+        if (!m_logger) return;
+        m_level = m_logger->getLogLevel();
+        if (m_level > ELL_WARNING) m_logger->setLogLevel(ELL_WARNING);
+    }
+    ~LogAtLeastWarnings() {
+        if (m_logger) m_logger->setLogLevel(m_level);
+    }
+    LogAtLeastWarnings(const LogAtLeastWarnings&) = delete;
+    LogAtLeastWarnings& operator=(const LogAtLeastWarnings&) = delete;
+
+private:
+    ILogger* m_logger = nullptr;
+    ELOG_LEVEL m_level = ELL_INFORMATION;
+};
+
 // Buffers of 16-bit indices address 65535 vertices at most: more is drawn wrongly.
 void warnOversizedBuffers(int id, const char* path, scene::ISceneNode* node) {
     scene::IMesh* mesh = meshOf(node);
@@ -111,9 +134,14 @@ int keLoadObject(const char* file, int id) {
     // library's own absolute path (realpath of a file that is not on disk) would cut short.
     const io::path fullPath = c.device ? io::path(kfile_fullpath(keFindFile(file))) : io::path(file);
     IKeSceneManager* ext = sceneExt();
-    scene::ISceneNode* node = ext ? ext->addMeshNode(fullPath, nullptr, -1) : nullptr;
+    scene::ISceneNode* node = nullptr;
+    {
+        LogAtLeastWarnings log;
+        node = ext ? ext->addMeshNode(fullPath, nullptr, -1) : nullptr;
+    }
     if (!node) {
-        recordError(1, "Failed to load mesh '%s'", fullPath.c_str());
+        recordError(1, "Failed to load mesh '%s' : %s", fullPath.c_str(),
+                    ext && *ext->getLastLoadError() ? ext->getLastLoadError() : "no scene manager");
         unregisterCell(id, cell);
         return -1;
     }
@@ -218,6 +246,20 @@ int keTotalObjectFrames(int id) {
         return mesh ? static_cast<int>(mesh->getFrameCount()) : 1;
     }
     return 1;
+}
+
+float keGetObjectAnimationSpeed(int id) {
+    KeNodeCell* cell = keIdTableGet(objects(), id);
+    scene::ISceneNode* node = cell ? cell->node : nullptr;
+    f32 speed = 0.f;
+    if (IKeMorphMeshSceneNode* morph = morphNodeOf(node)) {
+        IKeMorphMesh* mesh = morph->getMorphMesh();
+        if (mesh && mesh->getSkinnedMesh()) speed = mesh->getSkinnedMesh()->getAnimationSpeed();
+    } else if (node && node->getType() == scene::ESNT_ANIMATED_MESH) {
+        scene::IAnimatedMesh* mesh = static_cast<scene::IAnimatedMeshSceneNode*>(node)->getMesh();
+        if (mesh) speed = mesh->getAnimationSpeed();
+    }
+    return speed > 0.f ? speed : 30.0f;
 }
 
 int keSetObjectFrame(int id, float frame) {

@@ -21,7 +21,7 @@ namespace kolm {
 constexpr unsigned KE_MORPH_NODE_TYPE = 0x70726F6D;
 
 // Loads a mesh file under id, deleting an object registered there first. "invalid Object ID %d
-// : %s" [2], or "Failed to load mesh '%s'" [1] with the full path (the ID stays free); -1 then.
+// : %s" [2], or "Failed to load mesh '%s' : %s" [1] with the full path and the reason (the ID stays free); -1 then.
 // The node gets its extension with one LightWave surface per material, made from the material.
 // A buffer of 16-bit indices with more than 65535 vertices is reported as a warning (with a
 // message box) and loads all the same.
@@ -44,8 +44,13 @@ int keLockObjectOff(int id);
 int kePositionObject(int id, float x, float y, float z);
 int keRotateObject(int id, float x, float y, float z);
 int keScaleObject(int id, float x, float y, float z);  // percent
-// Morph and animated mesh nodes: the mesh's frame count; other nodes 1.
+// Morph and animated mesh nodes: the mesh's frame count; other nodes 1. Frames are the mesh's
+// own: for a `.x` file, its key times (ticks, AnimTicksPerSecond of them a second).
 int keTotalObjectFrames(int id);
+// The frames per second at which the object's animation plays as its file means it (a `.x`
+// file's AnimTicksPerSecond, 4800 when the file gives none); 30 for objects without animation
+// and unregistered IDs (no message).
+float keGetObjectAnimationSpeed(int id);
 // Morph and animated mesh nodes: the current frame becomes frame + the node's start frame
 // (clamped to the node's frame loop).
 int keSetObjectFrame(int id, float frame);

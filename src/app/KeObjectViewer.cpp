@@ -8,6 +8,7 @@
 #include "core/KeError.h"
 #include "runtime/KeEngine.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kolm {
@@ -16,7 +17,6 @@ namespace {
 constexpr int kObject = 1;
 constexpr int kLight = 1;
 constexpr uint32_t kBackdrop = 0x113366;  // 0xRRGGBB
-constexpr int kFps = 30;                  // the animation's frames per second
 
 KeObjectViewerLimits g_limits;
 bool g_limitsSet = false;
@@ -95,13 +95,15 @@ KeObjectViewerStep keObjectViewerFrame(KeObjectViewerState& s, const KeObjectVie
         s.distance += s.radius / 40.0f;
     step.moveCamera = s.distance != before;
 
-    // The animation loops at 30 frames per second; the modulo is taken on whole milliseconds.
+    // The animation loops at the object's own frame rate; the modulo is taken on whole
+    // milliseconds.
     if (s.frames >= 2) {
-        const int64_t period = int64_t(s.frames) * 1000 / kFps;
+        const double fps = s.fps > 0.0f ? double(s.fps) : 30.0;
+        const int64_t period = std::max<int64_t>(1, int64_t(double(s.frames) * 1000.0 / fps));
         int64_t elapsed = (in.clock - s.t0) % period;
         if (elapsed < 0) elapsed += period;
         step.setFrame = true;
-        step.frame = float(elapsed * kFps) / 1000.0f;
+        step.frame = float(double(elapsed) * fps / 1000.0);
     }
     return step;
 }
@@ -119,6 +121,7 @@ int keViewObject(const char* path) {
 
     KeObjectViewerState state = keObjectViewerStart(keGetObjectRadius(kObject), keTotalObjectFrames(kObject),
                                                     keMouseX(), keMouseY(), keMouseZ(), 0);
+    state.fps = keGetObjectAnimationSpeed(kObject);
     keRotateObject(kObject, 0, 0, 0);
     kePositionCamera(0, 0, state.distance);
     state.t0 = keTimer();

@@ -1,6 +1,6 @@
 // The object viewer: one mesh file (".x", ".obj", ".lwo") in front of the camera under one
 // directional light, turned with the mouse or the arrow keys, the camera moved with the wheel or
-// the arrow keys, its animation played in a loop at 30 frames per second ("kolm ship.x").
+// the arrow keys, its animation played in a loop at the mesh's own speed ("kolm ship.x").
 //
 // Mouse: drag with the left button alone to turn (half a degree per pixel); wheel: camera
 // distance (radius / 20 per step). Keys: Left/Right turn by a degree per frame, Up/Down move the
@@ -25,6 +25,7 @@ struct KeObjectViewerState {
     int mouseX = 0, mouseY = 0, wheel = 0;  // last values read
     bool dragging = false;
     int frames = 1;          // the object's frame count
+    float fps = 30.0f;       // the object's frames per second (a `.x` file's key ticks per second)
     int64_t t0 = 0;          // engine clock at start, ms
 };
 

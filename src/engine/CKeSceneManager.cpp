@@ -17,6 +17,9 @@
 #include <irrlicht/ISceneManager.h>
 #include <irrlicht/ISkinnedMesh.h>
 #include <irrlicht/IrrlichtDevice.h>
+#include <irrlicht/IFileSystem.h>
+
+#include <string>
 
 namespace kolm {
 
@@ -33,13 +36,29 @@ public:
     }
 
     scene::ISceneNode* addMeshNode(const io::path& path, scene::ISceneNode* parent, s32 id) override {
+        m_loadError.clear();
+        scene::ISceneNode* node = makeMeshNode(path, parent, id);
+        if (!node && m_loadError.empty()) m_loadError = "Failed to create the mesh node";
+        return node;
+    }
+    const char* getLastLoadError() const override { return m_loadError.c_str(); }
+
+    scene::ISceneNode* makeMeshNode(const io::path& path, scene::ISceneNode* parent, s32 id) {
         scene::ISceneManager* smgr = m_device->getSceneManager();
+        if (!m_device->getFileSystem()->existFile(path)) {
+            m_loadError = "File not found";
+            return nullptr;
+        }
         if (isMorphFile(path)) {
             KePtr<IKeMorphMesh> morph = KePtr<IKeMorphMesh>::adopt(getMorphMap(path));
+            if (!morph) noteMeshError(path);
             return morph ? keAddMorphMeshSceneNode(morph.get(), parent, smgr, id) : nullptr;
         }
         scene::IAnimatedMesh* mesh = smgr->getMesh(path);
-        if (!mesh) return nullptr;
+        if (!mesh) {
+            noteMeshError(path);
+            return nullptr;
+        }
         if (mesh->getFrameCount() <= 1) {
             scene::IMeshSceneNode* node = smgr->addMeshSceneNode(mesh->getMesh(0), parent, id);
             if (node && node->getMesh()) node->getMesh()->setHardwareMappingHint(scene::EHM_STATIC, scene::EBT_VERTEX_AND_INDEX);
@@ -122,6 +141,12 @@ public:
     }
 
 private:
+    // The reason a mesh file did not load, when the mesh itself is at fault.
+    void noteMeshError(const io::path& path) {
+        if (m_loadError.empty()) m_loadError = *keXMeshLoadError() ? keXMeshLoadError() : "";
+        if (m_loadError.empty() && !core::hasFileExtension(path, "x")) m_loadError = "No loader could read the mesh";
+    }
+
     // The pose morphs are measured against: a skinned mesh in its bind pose (the library then
     // keeps its vertices there and only evaluates joints), else frame 0.
     static scene::IMesh* restPose(scene::IAnimatedMesh* mesh) {
@@ -143,6 +168,7 @@ private:
     IKeManager* m_manager;
     u32 m_sceneTime = 0;
     KeNodeExtHooks m_hooks;
+    std::string m_loadError;
 };
 
 }  // namespace

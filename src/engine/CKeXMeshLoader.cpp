@@ -8,6 +8,7 @@
 
 #include <irrlicht/IFileSystem.h>
 #include <irrlicht/ILogger.h>
+#include <irrlicht/IMeshManipulator.h>
 #include <irrlicht/IReadFile.h>
 #include <irrlicht/ISceneManager.h>
 #include <irrlicht/ISkinnedMesh.h>
@@ -17,8 +18,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Index
@@ -129,9 +132,9 @@ constexpr u32 kNone = 0xFFFFFFFFu;
 class XMeshBuilder {
 public:
     XMeshBuilder(scene::ISkinnedMesh* mesh, scene::ISceneManager* smgr, io::IFileSystem* fs, ILogger* logger,
-                 const io::path& meshDir, bool loadTextures, bool binary)
-        : m_mesh(mesh), m_smgr(smgr), m_fs(fs), m_logger(logger), m_meshDir(meshDir), m_loadTextures(loadTextures),
-          m_binary(binary) {}
+                 const io::path& path, const io::path& meshDir, bool loadTextures, bool binary)
+        : m_mesh(mesh), m_smgr(smgr), m_fs(fs), m_logger(logger), m_path(path), m_meshDir(meshDir),
+          m_loadTextures(loadTextures), m_binary(binary) {}
 
     bool build(const KeXDocument& doc) {
         for (const auto& object : doc.objects) {
@@ -141,22 +144,42 @@ public:
             } else if (o.type == "Mesh") {
                 if (!readMesh(o, -1)) return false;
             } else if (o.type == "AnimationSet") {
+                // The first set is the object's animation; keys of later sets never mix with it.
+                const bool first = !m_haveAnimationSet;
+                m_haveAnimationSet = true;
+                f32 length = 0.f;
                 for (const auto& c : o.children)
-                    if (!c->reference && c->type == "Animation" && !readAnimation(*c)) return false;
+                    if (!c->reference && c->type == "Animation" && !readAnimation(*c, first, length)) return false;
+                if (!first) m_unusedSets.emplace_back(o.name, length);
             } else if (o.type == "Material") {
                 m_namedMaterials.emplace_back(o.name, video::SMaterial());
-                if (!readMaterial(o, m_namedMaterials.back().second)) return false;
+                std::string effect;
+                if (!readMaterial(o, m_namedMaterials.back().second, &effect)) return false;
+                if (!effect.empty()) m_namedEffects.emplace(o.name, effect);
             } else if (o.type == "AnimTicksPerSecond") {
                 NumberReader r(o);
                 u32 ticks;
                 if (r.readU32(ticks) && ticks > 0) m_ticksPerSecond = ticks;
             }
         }
-        for (MeshData& mesh : m_meshes)
+        bool withoutNormals = false;
+        for (MeshData& mesh : m_meshes) {
             if (!buildBuffers(mesh)) return false;
+            withoutNormals = withoutNormals || !mesh.hasNormals;
+        }
         keepFrameTransformsOfAnimatedJoints();
-        if (m_ticksPerSecond) m_mesh->setAnimationSpeed(f32(m_ticksPerSecond));
+        placeRigidMeshes();
+        // Key times count in ticks; a file without AnimTicksPerSecond counts 4800 a second.
+        m_mesh->setAnimationSpeed(f32(m_ticksPerSecond ? m_ticksPerSecond : 4800));
         m_mesh->finalize();
+        if (m_logger) {
+            if (withoutNormals) m_logger->log("Mesh without normals, smooth normals computed in x file", m_path.c_str(), ELL_INFORMATION);
+            for (const auto& set : m_unusedSets) {
+                const std::string line = "AnimationSet '" + set.first + "' (" +
+                                         std::to_string(s64(std::ceil(set.second))) + " frames) is not used in x file";
+                m_logger->log(line.c_str(), m_path.c_str(), ELL_INFORMATION);
+            }
+        }
         return true;
     }
 
@@ -181,6 +204,7 @@ private:
         std::vector<Skin> skins;
         bool hasVertexColors = false;
         bool hasSkinning = false;
+        bool hasNormals = false;  // MeshNormals or normals in DeclData
     };
 
     bool fail(const KeXObject& at, const std::string& message) {
@@ -324,6 +348,7 @@ private:
     }
 
     bool readNormals(const KeXObject& o, MeshData& mesh) {
+        mesh.hasNormals = true;
         NumberReader r(o);
         u32 count;
         if (!r.readU32(count) || count > r.left() / 3) return fail(o, "Mesh Normals array runs past its data in x file");
@@ -400,17 +425,30 @@ private:
                         break;
                     }
                 if (!named) warn(("Material " + c->name + " not found in x file").c_str(), c.get());
+                auto effect = m_namedEffects.find(c->name);
+                if (effect != m_namedEffects.end()) noteUnusedEffect(effect->second, u32(mesh.materials.size()));
                 // An unknown name keeps its place, so later materials keep their indices.
                 mesh.materials.push_back(named ? *named : defaultMaterial());
             } else if (c->type == "Material") {
                 mesh.materials.emplace_back();
-                if (!readMaterial(*c, mesh.materials.back())) return false;
+                std::string effect;
+                if (!readMaterial(*c, mesh.materials.back(), &effect)) return false;
+                if (!effect.empty()) noteUnusedEffect(effect, u32(mesh.materials.size() - 1));
             }
         }
         return true;
     }
 
-    bool readMaterial(const KeXObject& o, video::SMaterial& material) {
+    // The engine draws materials with its own surfaces: an effect that a material names is
+    // said once per file and material.
+    void noteUnusedEffect(const std::string& effect, u32 material) {
+        const std::string line = "EffectInstance '" + effect + "' of material " + std::to_string(material) + " is not used";
+        if (!m_effectLines.insert(line).second || !m_logger) return;
+        m_logger->log(line.c_str(), m_path.c_str(), ELL_WARNING);
+    }
+
+    // `effect` receives the file named by the material's EffectInstance ("" when none).
+    bool readMaterial(const KeXObject& o, video::SMaterial& material, std::string* effect) {
         NumberReader r(o);
         if (r.left() < 11) return fail(o, "Material without its colours in x file");
         const f32 red = r.unit(), green = r.unit(), blue = r.unit(), alpha = r.unit();
@@ -423,6 +461,7 @@ private:
         u32 layer = 0;
         for (const auto& c : o.children) {
             if (c->reference) continue;
+            if (c->type == "EffectInstance" && effect) *effect = c->strings.empty() ? std::string("?") : c->strings.front();
             const bool texture = equalsNoCase(c->type, "TextureFilename");
             const bool normalMap = equalsNoCase(c->type, "NormalmapFilename");
             if (!texture && !normalMap) continue;
@@ -439,22 +478,50 @@ private:
         return true;
     }
 
-    // Texture names are often written on Windows: "C:\\art\\skin.tga", ".\\skin.png". Tried in
-    // order: the name as written (with "/"), the mesh's folder with the file's base name (also
-    // without regard to case on disk), the base name alone.
+    // Texture names are written as the exporter saw them: "C:\\art\\skin.tga", ".\\skin.png",
+    // "earth\\earth.bmp". Tried in order, each with "/" and, on disk, without regard to case per
+    // component: the name relative to the mesh's folder, relative to the current folder, and its
+    // base name beside the mesh. When none exists a warning names the written path and the
+    // folders tried, and the layer stays empty.
     video::ITexture* loadTexture(const std::string& written) {
         video::IVideoDriver* driver = m_smgr ? m_smgr->getVideoDriver() : nullptr;
         if (!driver || !m_fs || written.empty()) return nullptr;
         const std::string name = keForwardSlashes(written.c_str());
-        if (m_fs->existFile(name.c_str())) return driver->getTexture(name.c_str());
-        const size_t slash = name.rfind('/');
-        const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (base.empty()) return nullptr;
-        const std::string beside = std::string(m_meshDir.c_str()) + "/" + base;
-        if (m_fs->existFile(beside.c_str())) return driver->getTexture(beside.c_str());
-        std::string resolved;
-        if (keResolveDiskPath(beside.c_str(), &resolved)) return driver->getTexture(resolved.c_str());
-        return driver->getTexture(base.c_str());
+        const std::string dir = m_meshDir.c_str();
+        const bool drive = name.size() > 1 && name[1] == ':';  // "C:/...": only its base name can be here
+        const bool rooted = !name.empty() && name[0] == '/';
+        auto inFolder = [&](const std::string& folder) -> std::string {
+            const std::string candidate = folder.empty() || rooted ? name : folder + "/" + name;
+            if (m_fs->existFile(candidate.c_str())) return candidate;
+            std::string resolved;
+            if (!keResolveDiskPath(name.c_str(), &resolved, folder.c_str())) return {};
+            return folder.empty() || rooted ? resolved : folder + "/" + resolved;
+        };
+        std::string path;
+        if (!drive) path = inFolder(dir);
+        if (path.empty() && !drive) path = inFolder("");
+        if (path.empty()) {
+            const size_t slash = name.rfind('/');
+            const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+            if (!base.empty()) {
+                const std::string beside = dir + "/" + base;
+                std::string resolved;
+                if (m_fs->existFile(beside.c_str()))
+                    path = beside;
+                else if (keResolveDiskPath(base.c_str(), &resolved, dir.c_str()))
+                    path = dir + "/" + resolved;
+            }
+        }
+        if (path.empty()) {
+            if (m_logger) {
+                const std::string line = "Texture '" + written + "' not found in the mesh's folder '" + dir +
+                                         "' nor in the current folder '" + m_fs->getWorkingDirectory().c_str() +
+                                         "' for x file";
+                m_logger->log(line.c_str(), m_path.c_str(), ELL_WARNING);
+            }
+            return nullptr;
+        }
+        return driver->getTexture(path.c_str());
     }
 
     static video::SMaterial defaultMaterial() {
@@ -493,6 +560,7 @@ private:
             return fail(o, "DeclData holds fewer values than the Mesh has vertices in x file");
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(words.data());
         if (uv2At >= 0) mesh.tcoords2.resize(mesh.vertices.size());
+        if (normalAt >= 0) mesh.hasNormals = true;
         for (size_t i = 0; i < mesh.vertices.size(); ++i) {
             const unsigned char* v = bytes + i * stride;
             f32 f[3];
@@ -581,7 +649,9 @@ private:
         return true;
     }
 
-    bool readAnimation(const KeXObject& o) {
+    // One frame's keys. Keys of a set that is not the object's animation are read for their
+    // length only; `length` grows to the set's last key time (ticks).
+    bool readAnimation(const KeXObject& o, bool used, f32& length) {
         std::string frameName;
         std::vector<scene::ISkinnedMesh::SPositionKey> positions;
         std::vector<scene::ISkinnedMesh::SScaleKey> scales;
@@ -593,6 +663,10 @@ private:
             else if (c->type == "AnimationKey" && !readAnimationKey(*c, positions, scales, rotations, matrixKeys))
                 return false;
         }
+        for (const auto& k : positions) length = core::max_(length, k.frame);
+        for (const auto& k : scales) length = core::max_(length, k.frame);
+        for (const auto& k : rotations) length = core::max_(length, k.frame);
+        if (!used) return true;
         if (frameName.empty()) {
             warn("joint name was never given", &o);
             return true;
@@ -706,6 +780,75 @@ private:
         }
     }
 
+    // A mesh under a frame is placed by the frame's transform and those above it. The library
+    // keeps that transform beside a rigid buffer and applies it only when it animates, so the
+    // buffer's vertices are moved here, in the frames' rest pose: positions, normals (by the
+    // inverse transpose) and, under a mirroring transform, the winding, so that the faces that
+    // the file made front faces stay front faces. In a file with animation each such vertex
+    // also gets its frame as its one joint, so the mesh follows the frame.
+    void placeRigidMeshes() {
+        const core::array<scene::ISkinnedMesh::SJoint*>& joints = m_mesh->getAllJoints();
+        bool animated = false;
+        for (u32 i = 0; i < joints.size(); ++i)
+            animated = animated || joints[i]->PositionKeys.size() || joints[i]->ScaleKeys.size() ||
+                       joints[i]->RotationKeys.size();
+        std::vector<core::matrix4> global(joints.size());
+        std::vector<bool> known(joints.size(), false);
+        for (u32 i = 0; i < joints.size(); ++i) globalMatrix(i, global, known);
+        for (u32 i = 0; i < joints.size(); ++i) {
+            scene::ISkinnedMesh::SJoint* joint = joints[i];
+            if (joint->AttachedMeshes.empty()) continue;
+            // A joint that also deforms a skin keeps the bind pose that its offset matrix gives.
+            core::matrix4 place = global[i];
+            if (animated && !joint->GlobalInversedMatrix.isIdentity()) joint->GlobalInversedMatrix.getInverse(place);
+            for (u32 a = 0; a < joint->AttachedMeshes.size(); ++a) {
+                const u32 b = joint->AttachedMeshes[a];
+                scene::IMeshBuffer* buffer = m_mesh->getMeshBuffers()[b];
+                transformBuffer(buffer, place);
+                if (!animated) continue;
+                for (u32 v = 0; v < buffer->getVertexCount(); ++v) {
+                    scene::ISkinnedMesh::SWeight* weight = m_mesh->addWeight(joint);
+                    weight->buffer_id = u16(b);
+                    weight->vertex_id = v;
+                    weight->strength = 1.f;
+                }
+            }
+            joint->AttachedMeshes.clear();
+        }
+    }
+
+    // The rest-pose matrix of joint i: its parents' times its own frame's.
+    void globalMatrix(u32 i, std::vector<core::matrix4>& global, std::vector<bool>& known) const {
+        if (known[i]) return;
+        known[i] = true;  // set first: the parent links form no cycle, this guards anyway
+        global[i] = m_mesh->getAllJoints()[i]->LocalMatrix;
+        const u32 parent = i < m_parentOf.size() ? m_parentOf[i] : kNone;
+        if (parent == kNone) return;
+        globalMatrix(parent, global, known);
+        global[i] = global[parent] * global[i];
+    }
+
+    static void transformBuffer(scene::IMeshBuffer* buffer, const core::matrix4& m) {
+        if (m.isIdentity()) return;
+        core::matrix4 normals;
+        if (!m.getInverse(normals)) normals = m;  // flattened: normals turn with the matrix
+        normals = normals.getTransposed();
+        for (u32 v = 0; v < buffer->getVertexCount(); ++v) {
+            m.transformVect(buffer->getPosition(v));
+            core::vector3df& n = buffer->getNormal(v);
+            normals.rotateVect(n);
+            n.normalize();
+        }
+        const f32 determinant = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
+                                m[2] * (m[4] * m[9] - m[5] * m[8]);
+        if (determinant < 0.f) {
+            u16* indices = buffer->getIndices();
+            for (u32 t = 0; t + 2 < buffer->getIndexCount(); t += 3) std::swap(indices[t + 1], indices[t + 2]);
+        }
+        buffer->recalculateBoundingBox();
+        buffer->setDirty();
+    }
+
     // One buffer per material. Each vertex goes to the buffer of the faces that use it, in
     // vertex order (unused vertices are left out); a vertex used by faces of several materials
     // is copied once into each further buffer, after the vertices of the file. Every buffer
@@ -792,6 +935,10 @@ private:
             }
         }
 
+        // A mesh without normals would be drawn black: smooth ones from its faces, per buffer.
+        if (!mesh.hasNormals && m_smgr && m_smgr->getMeshManipulator())
+            for (CKeSkinMeshBuffer* buffer : buffers) m_smgr->getMeshManipulator()->recalculateNormals(buffer, true, false);
+
         for (const Skin& skin : mesh.skins) {
             scene::ISkinnedMesh::SJoint* joint = m_mesh->getAllJoints()[skin.joint];
             for (size_t i = 0; i < skin.vertices.size(); ++i) {
@@ -816,6 +963,7 @@ private:
     scene::ISceneManager* m_smgr;
     io::IFileSystem* m_fs;
     ILogger* m_logger;
+    io::path m_path;
     io::path m_meshDir;
     bool m_loadTextures;
     bool m_binary;  // positions are byte offsets, not lines
@@ -827,6 +975,10 @@ private:
     std::vector<bool> m_matrixKeyed;                     // per joint index: animated by matrix keys
     u32 m_currentJoint = kNone;
     u32 m_ticksPerSecond = 0;
+    bool m_haveAnimationSet = false;
+    std::unordered_map<std::string, std::string> m_namedEffects;  // top-level material name -> effect file
+    std::set<std::string> m_effectLines;                           // EffectInstance lines already logged
+    std::vector<std::pair<std::string, f32>> m_unusedSets;  // name, length in frames (ticks)
 };
 
 }  // namespace
@@ -844,10 +996,19 @@ bool CKeXMeshLoader::isALoadableFileExtension(const io::path& filename) const {
     return core::hasFileExtension(filename, "x");
 }
 
+namespace {
+thread_local std::string g_loadError;
+}  // namespace
+
+const char* keXMeshLoadError() { return g_loadError.c_str(); }
+
 scene::IAnimatedMesh* CKeXMeshLoader::createMesh(io::IReadFile* file) {
+    g_loadError.clear();
     if (!file) return nullptr;
     const io::path path = file->getFileName();
     auto failed = [&](const std::string& reason, bool hasPosition, bool binary, u32 position) -> scene::IAnimatedMesh* {
+        g_loadError = reason;
+        if (hasPosition) g_loadError += std::string(binary ? " (offset " : " (line ") + std::to_string(position) + ")";
         if (m_logger) {
             m_logger->log(reason.c_str(), ELL_WARNING);
             if (hasPosition) m_logger->log(binary ? "Offset" : "Line", core::stringc(position).c_str(), ELL_WARNING);
@@ -867,7 +1028,7 @@ scene::IAnimatedMesh* CKeXMeshLoader::createMesh(io::IReadFile* file) {
 
     if (!m_smgr) return failed("No scene manager to build the mesh", false, false, 0);
     KePtr<scene::ISkinnedMesh> mesh = KePtr<scene::ISkinnedMesh>::adopt(m_smgr->createSkinnedMesh());
-    XMeshBuilder builder(mesh.get(), m_smgr, m_fs, m_logger, m_fs ? m_fs->getFileDir(path) : io::path("."),
+    XMeshBuilder builder(mesh.get(), m_smgr, m_fs, m_logger, path, m_fs ? m_fs->getFileDir(path) : io::path("."),
                          m_loadTextures, doc.binary);
     if (!builder.build(doc))
         return failed(builder.error().message, true, doc.binary, builder.error().position);

@@ -41,6 +41,10 @@ private:
     bool m_loadTextures = true;
 };
 
+// Why the last `.x` load on this thread failed ("" after a load that succeeded): the loader's
+// reason with its line or offset, as the log has it.
+const char* keXMeshLoadError();
+
 // Adds the engine's `.x` loader to the device's scene manager, ahead of the library's own
 // (the scene manager asks the loaders added last first). Does nothing without a device.
 void keAddXMeshLoader(irr::IrrlichtDevice* device);

@@ -39,6 +39,9 @@ public:
     // cannot be loaded. The scene graph owns the node.
     virtual irr::scene::ISceneNode* addMeshNode(const irr::io::path& path, irr::scene::ISceneNode* parent,
                                                 irr::s32 id) = 0;
+    // Why the last addMeshNode failed: "File not found", the `.x` loader's reason with its line,
+    // or "No loader could read the mesh"; "" after one that succeeded.
+    virtual const char* getLastLoadError() const = 0;
     virtual irr::scene::ISceneNode* addParticleSystem(const KeParticleDescription* description,
                                                       irr::scene::ISceneNode* parent, irr::s32 id) = 0;
     virtual irr::scene::ISceneNode* addParticleSystem(irr::scene::ISceneNode* parent, irr::s32 id) = 0;

@@ -381,6 +381,15 @@ bool CKeEffectBuilder::getPassShaderFiles(const SPass* pass, CompileParams& cp) 
             }
         }
     }
+    // A pass needs both shaders; say which one it lacks rather than name no file.
+    if (cp.vertexFile.empty() || cp.pixelFile.empty()) {
+        const c8* name = "";
+        m_def->getElementName(pass, name);
+        core::stringc e = "Shader files not found : pass '";
+        e += name ? name : "";
+        e += cp.vertexFile.empty() ? "' has no vertex shader" : "' has no pixel shader";
+        return fail(e.c_str());
+    }
     return true;
 }
 

@@ -143,6 +143,47 @@ struct PendingParam {
     int line;
 };
 
+// COLLADA 1.4: a sampler's `source` names a `surface` parameter, whose `init_from` names an
+// `image` of `library_images`, whose `init_from` is the file.
+struct PendingSampler {
+    u32 parameter;
+    std::string surface;
+    int line;
+};
+struct NamedText {
+    std::string name;
+    std::string text;
+    int line;
+};
+
+// COLLADA 1.4 writes render states straight into a pass; these are the state elements of its
+// CG and GLSL passes (beside every name that ends in "_enable"). Other unknown elements of a
+// pass are skipped with the usual line.
+const char* const kPassStates[] = {
+    "alpha_func", "blend_func", "blend_func_separate", "blend_equation", "blend_equation_separate", "blend_color",
+    "color_material", "cull_face", "depth_func", "fog_mode", "fog_coord_src", "front_face",
+    "light_model_color_control", "logic_op", "polygon_mode", "shade_model", "stencil_func", "stencil_op",
+    "stencil_func_separate", "stencil_op_separate", "stencil_mask_separate", "light_ambient", "light_diffuse",
+    "light_specular", "light_position", "light_constant_attenuation", "light_linear_attenuation",
+    "light_quadratic_attenuation", "light_spot_cutoff", "light_spot_direction", "light_spot_exponent", "texture1D",
+    "texture2D", "texture3D", "textureCUBE", "textureRECT", "textureDEPTH", "texture_env_color", "texture_env_mode",
+    "clip_plane", "clear_color", "clear_stencil", "clear_depth", "color_mask", "depth_bounds", "depth_mask",
+    "depth_range", "fog_density", "fog_start", "fog_end", "fog_color", "light_model_ambient", "line_stipple",
+    "line_width", "material_ambient", "material_diffuse", "material_emission", "material_shininess",
+    "material_specular", "model_view_matrix", "point_distance_attenuation", "point_fade_threshold_size",
+    "point_size", "point_size_min", "point_size_max", "polygon_offset", "projection_matrix", "scissor",
+    "stencil_mask",
+};
+
+bool isPassState(const std::string& name) {
+    const std::string suffix = "_enable";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return true;
+    for (const char* s : kPassStates)
+        if (name == s) return true;
+    return false;
+}
+
 class Reading {
 public:
     Reading(const XmlDocument& doc, SEffectRecord& record, const char* path)
@@ -217,8 +258,12 @@ private:
                 readAsset(j);
             else if (n == "library_effects")
                 readLibrary(j);
-            else
+            else {
+                // Images are read for the samplers of COLLADA 1.4, which reach them by id; the
+                // line stays, as for every element outside the effects.
                 logLine("COLLADA loader warning: Wrong tag usage found %s\n", n.c_str());
+                if (n == "library_images") readImages(j);
+            }
         });
     }
 
@@ -241,13 +286,51 @@ private:
         });
     }
 
+    // The images that 1.4 samplers reach through their surfaces: id and file (the text of
+    // `init_from`, or of its `ref` as 1.5 writes it).
+    void readImages(size_t i) {
+        children(i, [&](size_t j, const std::string& n) {
+            if (n != "image") return skip(j);
+            NamedText image{attribute(j, "id"), std::string(), m_nodes[j].line};
+            children(j, [&](size_t k, const std::string& m) {
+                if (m != "init_from") return;  // formats, sizes, data: not ours to read
+                image.text = text(k).c_str();
+                children(k, [&](size_t r, const std::string& e) {
+                    if (e == "ref") image.text = text(r).c_str();
+                });
+            });
+            m_images.push_back(image);
+        });
+    }
+
+    // A document gives one effect: its library's first. The record's id and name are that
+    // effect's, and no later effect adds techniques or parameters to it.
     void readLibrary(size_t i) {
         children(i, [&](size_t j, const std::string& n) {
-            if (n == "effect")
-                readEffect(j);
-            else
-                skip(j);
+            if (n != "effect") return skip(j);
+            if (m_haveEffect) {
+                logLine("COLLADA skipping effect %s (a document gives its first effect)\n", attribute(j, "id"));
+                return;
+            }
+            m_haveEffect = true;
+            readEffect(j);
         });
+    }
+
+    // A `newparam` of the effect or of its profile: a parameter, or a COLLADA 1.4 `surface`,
+    // which samplers name as their source.
+    void readNewparam(size_t i) {
+        bool surface = false;
+        children(i, [&](size_t j, const std::string& n) {
+            if (n != "surface") return;
+            surface = true;
+            NamedText s{attribute(i, "sid"), std::string(), m_nodes[j].line};
+            children(j, [&](size_t k, const std::string& m) {
+                if (m == "init_from") s.text = text(k).c_str();
+            });
+            m_surfaces.push_back(s);
+        });
+        if (!surface) m_record.parameters.push_back(readParameter(i));
     }
 
     void readEffect(size_t i) {
@@ -257,7 +340,7 @@ private:
             if (n == "asset")
                 readAsset(j);
             else if (n == "newparam")
-                m_record.parameters.push_back(readParameter(j));
+                readNewparam(j);
             else if (n == "profile_CG")
                 readProfile(j);
             else if (n == "profile_GLSL")
@@ -318,6 +401,8 @@ private:
                 p.magFilter = text(j);
             else if (n == "mipfilter")
                 p.mipFilter = text(j);
+            else if (n == "source")  // COLLADA 1.4: the surface parameter
+                m_samplers.push_back({m_record.parameters.size(), text(j).c_str(), m_nodes[j].line});
             else
                 skip(j);
         });
@@ -332,6 +417,10 @@ private:
                 m_record.includes.push_back(inc);
             } else if (n == "technique") {
                 readTechnique(j);
+            } else if (n == "newparam") {  // COLLADA 1.4: parameters of the profile
+                readNewparam(j);
+            } else if (n == "code") {  // COLLADA 1.4: shader source inside the document
+                m_codes.push_back({attribute(j, "sid"), std::string(), m_nodes[j].line});
             } else {
                 skip(j);
             }
@@ -370,6 +459,13 @@ private:
                 });
             } else if (n == "annotate") {
                 pass.annotations.push_back(readAnnotation(j));
+            } else if (n == "shader") {  // COLLADA 1.4: shaders straight in the pass
+                pass.shaders.push_back(SShader());
+                readShader14(j, technique, passIndex, pass.shaders.size() - 1, pass.shaders.getLast());
+            } else if (isEvaluateEntry(n)) {  // COLLADA 1.4: targets, clears and draw in the pass
+                readEvaluateEntry(j, n, pass);
+            } else if (isPassState(n)) {  // COLLADA 1.4: render states in the pass
+                readState(j, n, pass);
             } else {
                 skip(j);
             }
@@ -393,26 +489,37 @@ private:
     }
 
     void readStates(size_t i, SPass& pass) {
-        children(i, [&](size_t j, const std::string& n) {
-            if (n != "blend_func") {
-                SState s;
-                s.name = n.c_str();
-                readStateFields(j, s);
-                pass.states.push_back(s);
-                return;
-            }
-            children(j, [&](size_t k, const std::string& m) {
-                if (m != "src" && m != "dest") return skip(k);
-                SState s;
-                s.name = ("blend_func " + m).c_str();
-                readStateFields(k, s);
-                pass.states.push_back(s);
-            });
+        children(i, [&](size_t j, const std::string& n) { readState(j, n, pass); });
+    }
+
+    void readState(size_t j, const std::string& n, SPass& pass) {
+        if (n != "blend_func") {
+            SState s;
+            s.name = n.c_str();
+            readStateFields(j, s);
+            pass.states.push_back(s);
+            return;
+        }
+        children(j, [&](size_t k, const std::string& m) {
+            if (m != "src" && m != "dest") return skip(k);
+            SState s;
+            s.name = ("blend_func " + m).c_str();
+            readStateFields(k, s);
+            pass.states.push_back(s);
         });
     }
 
+    static bool isEvaluateEntry(const std::string& n) {
+        return n == "color_target" || n == "depth_target" || n == "stencil_target" || n == "color_clear" ||
+               n == "depth_clear" || n == "stencil_clear" || n == "draw";
+    }
+
     void readEvaluate(size_t i, SPass& pass) {
-        children(i, [&](size_t j, const std::string& n) {
+        children(i, [&](size_t j, const std::string& n) { readEvaluateEntry(j, n, pass); });
+    }
+
+    void readEvaluateEntry(size_t j, const std::string& n, SPass& pass) {
+        {
             SEvaluate e;
             e.name = n.c_str();
             if (n == "color_target" || n == "depth_target") {
@@ -435,7 +542,35 @@ private:
                 return skip(j);
             }
             pass.evaluates.push_back(e);
+        }
+    }
+
+    // COLLADA 1.4: `compiler_target` (a CG profile such as "arbvp1" gives the stage's
+    // vs_2_0 or ps_2_0), `name` with the entry point as text and the include or code it is in
+    // as "source", `bind` as `bind_uniform`.
+    void readShader14(size_t i, u32 technique, u32 pass, u32 shaderIndex, SShader& s) {
+        s.stage = lookup(kStages, attribute(i, "stage"));
+        s.target = KE_TARGET_UNKNOWN;
+        bool targetGiven = false;
+        children(i, [&](size_t j, const std::string& n) {
+            if (n == "compiler_target") {
+                targetGiven = true;
+                s.target = lookup(kTargets, text(j).c_str());
+            } else if (n == "name") {
+                s.entry = text(j);
+                const char* source = required(j, "source");
+                s.sourceFile = source;
+                m_imports.push_back({technique, pass, shaderIndex, source, m_nodes[j].line});
+            } else if (n == "bind") {
+                readBind(j, s);
+            } else {
+                skip(j);
+            }
         });
+        if (s.target == KE_TARGET_UNKNOWN && targetGiven) {
+            if (s.stage == KE_STAGE_VERTEX) s.target = KE_TARGET_VS_2_0;
+            if (s.stage == KE_STAGE_FRAGMENT) s.target = KE_TARGET_PS_2_0;
+        }
     }
 
     void readShader(size_t i, u32 technique, u32 pass, u32 shaderIndex, SShader& s) {
@@ -487,12 +622,40 @@ private:
             const SInclude* found = nullptr;
             for (u32 k = 0; k < m_record.includes.size() && !found; ++k)
                 if (p.ref == m_record.includes[k].sid.c_str()) found = &m_record.includes[k];
+            for (const NamedText& code : m_codes)
+                if (!found && code.name == p.ref) {
+                    // Shaders are compiled from files: source written into the document is not.
+                    m_error = "<code sid=\"" + p.ref + "\"> (shader source inside the document) is not supported: "
+                              "put the shader in a file named by an <include>";
+                    m_errorLine = code.line;
+                    return;
+                }
             if (!found) {
                 m_error = "COLLADA missing include reference for source ref '" + p.ref + "' in <import>";
                 m_errorLine = p.line;
                 return;
             }
             m_record.techniques[p.technique].passes[p.pass].shaders[p.shader].sourceFile = found->url;
+        }
+        for (const PendingSampler& p : m_samplers) {
+            const NamedText* surface = nullptr;
+            for (const NamedText& t : m_surfaces)
+                if (!surface && t.name == p.surface) surface = &t;
+            if (!surface) {
+                m_error = "<source> names the surface '" + p.surface + "', which no <newparam> declares";
+                m_errorLine = p.line;
+                return;
+            }
+            const NamedText* image = nullptr;
+            for (const NamedText& t : m_images)
+                if (!image && t.name == surface->text) image = &t;
+            if (!image || image->text.empty()) {
+                m_error = "<surface> '" + surface->name + "' names the image '" + surface->text +
+                          "', which no <image> of library_images gives a file";
+                m_errorLine = surface->line;
+                return;
+            }
+            if (p.parameter < m_record.parameters.size()) m_record.parameters[p.parameter].imageUrl = image->text.c_str();
         }
         for (const PendingParam& p : m_params) {
             bool found = false;
@@ -511,6 +674,11 @@ private:
     const char* m_path;
     std::vector<PendingImport> m_imports;
     std::vector<PendingParam> m_params;
+    std::vector<PendingSampler> m_samplers;
+    std::vector<NamedText> m_surfaces;  // sid, image id
+    std::vector<NamedText> m_images;    // id, file
+    std::vector<NamedText> m_codes;     // sid
+    bool m_haveEffect = false;
     std::string m_error;
     int m_errorLine = 0;
 };

@@ -4,6 +4,13 @@
 // (sources, compiler target, uniform binds), and annotations. Everything else is skipped with a
 // log line ("COLLADA skipping section %s"); `profile_GLSL` is skipped silently.
 //
+// Exporters of COLLADA 1.4.x write the same model in another layout, which is read too:
+// `newparam` in the profile, `shader` (with `compiler_target`, `name` whose "source" names an
+// include, and `bind`) and render states straight in the pass, and samplers whose `source`
+// names a `surface` parameter whose `init_from` names an image of `library_images` (that image's
+// file becomes the sampler's image URL). Shader source written into the document (`code`) is
+// refused at load, naming the element. A document gives one effect, its library's first.
+//
 // Our shaders are HLSL compiled by the engine's own compiler whatever the video driver, so the
 // document is always read as for an HLSL driver: the CG profile is the one read, shaders keep
 // compile target 0 until a `compiler` element sets one, and `bind_uniform` elements are read.

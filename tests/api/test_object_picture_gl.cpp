@@ -6,8 +6,10 @@
 // which goes through the morph mesh node). The files live in ../shared/assets; without them the
 // tests skip.
 #include "api/KeCameraApi.h"
+#include "api/KeEffectApi.h"
 #include "api/KeLightApi.h"
 #include "api/KeObjectApi.h"
+#include "api/KeSurfaceApi.h"
 #include "engine/IKeMorphMesh.h"
 #include "engine/IKeMorphMeshSceneNode.h"
 #include "core/KeError.h"
@@ -79,6 +81,7 @@ protected:
     void TearDown() override {
         keDeleteAllObjects();
         keDeleteAllLights();
+        keDeleteAllEffects();
         keStopEngine();
         keResetErrorReporter();
     }
@@ -191,12 +194,8 @@ TEST_F(ObjectPictureGl, CharacterLitByTwoLights) {
     ASSERT_EQ(keLoadObject(kTiger.c_str(), 1), 0) << takeLastError(nullptr);
     scene::ISceneNode* node = keObjectGet(1);
     ASSERT_NE(node, nullptr);
-    // The file carries no normals (the loader leaves them zero, as the library's own loader does):
-    // give the mesh smooth ones, as a modelling tool would, so that lights reach it.
+    // The file carries no normals: the loader gives it smooth ones, so that lights reach it.
     ASSERT_EQ(node->getType(), scene::ESNT_MESH);
-    scene::IMesh* mesh = static_cast<scene::IMeshSceneNode*>(node)->getMesh();
-    keEngineContext().sceneManager->getMeshManipulator()->recalculateNormals(mesh, true);
-    mesh->setDirty();
     ASSERT_EQ(keRotateObject(1, 0, 40, 0), 0);  // three quarters: the head and the left flank
     checkLitByTwoLights("character", 1.4f, true);
 }
@@ -217,5 +216,113 @@ TEST_F(ObjectPictureGl, SkinnedCharacterLitByTwoLights) {
     checkLitByTwoLights("skinned_character", 1.6f, false);
 }
 
-}  // namespace
+// A unit quad whose front faces -z, under a frame of `matrix` (rows, translation last), in a
+// warm colour; written to the test's temporary folder.
+std::string writeFramedQuad(const std::string& name, const std::string& matrix) {
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path) << "xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { " << matrix
+                        << ";; }\n Mesh quad {\n  4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;;\n  2; 3;0,2,1;, 3;1,2,3;;\n"
+                           "  MeshNormals { 1; 0;0;-1;; 2; 3;0,0,0;, 3;0,0,0;; }\n"
+                           "  MeshMaterialList { 1; 1; 0;; Material { 1;0.8;0.2;1;; 0; 0;0;0;; 0;0;0;; } }\n }\n}\n";
+    return path;
+}
 
+// A quad under a moved, a turned or a mirrored frame, lit by a white light from the camera,
+// drawn where the frame puts it and lit from the front: per pixel, the screen rectangle of the
+// frame's corners (projected by the camera) is lit and the rest is backdrop.
+TEST_F(ObjectPictureGl, FramedQuadsStandWhereTheirFramesPutThemLitFromTheFront) {
+    struct Case {
+        const char* name;
+        const char* matrix;
+        core::vector3df corners[2];  // two opposite corners of the placed quad
+    };
+    const Case cases[] = {
+        {"moved", "1,0,0,0, 0,1,0,0, 0,0,1,0, 0.3,-0.5,0,1", {{0.3f, -0.5f, 0}, {1.3f, 0.5f, 0}}},
+        {"mirrored", "-1,0,0,0, 0,1,0,0, 0,0,1,0, 0.5,-0.5,0,1", {{-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}}},
+        {"turned", "0,1,0,0, -1,0,0,0, 0,0,1,0, -0.2,-0.7,0,1", {{-0.2f, -0.7f, 0}, {-1.2f, 0.3f, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(keLoadObject(writeFramedQuad(std::string("framed_") + c.name + ".x", c.matrix).c_str(), 1), 0)
+            << takeLastError(nullptr);
+        keSetCameraRange(0.1f, 100.0f);
+        ASSERT_EQ(kePositionCamera(0, 0, -3), 0);
+        ASSERT_EQ(keRotateCamera(0, 0, 0), 0);
+        ASSERT_EQ(keMakeLight(1), 0);
+        ASSERT_EQ(keSetDirectionalLight(1, 0, 0, 1), 0);
+        ASSERT_EQ(keColorLight(1, 0xFFFFFF), 0);
+        ASSERT_EQ(keColorAmbientLight(0x000000), 0);
+        ASSERT_EQ(keColorBackdrop(kBackdrop), 0);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(keRun());
+            ASSERT_EQ(keSync(), 0);
+        }
+        const std::string bmp = testing::TempDir() + "framed_" + c.name + ".bmp";
+        ASSERT_EQ(keScreenShot(bmp.c_str()), 0);
+        const std::vector<uint32_t> px = readBmp(bmp, kWidth, kHeight);
+        ASSERT_EQ(px.size(), size_t(kWidth) * kHeight) << bmp;
+
+        scene::ISceneCollisionManager* project = keEngineContext().sceneManager->getSceneCollisionManager();
+        const core::position2di a = project->getScreenCoordinatesFrom3DPosition(c.corners[0]);
+        const core::position2di b = project->getScreenCoordinatesFrom3DPosition(c.corners[1]);
+        const int x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X), y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
+        ASSERT_GT(x1 - x0, 20);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool inside = x > x0 + 1 && x < x1 - 1 && y > y0 + 1 && y < y1 - 1;
+                const bool outside = x < x0 - 1 || x > x1 + 1 || y < y0 - 1 || y > y1 + 1;
+                const uint32_t p = px[size_t(y) * kWidth + x];
+                const bool backdrop = red(p) <= 2 && blue(p) <= 2 && green(p) >= 253;
+                const bool lit = red(p) >= 160 && green(p) >= 100 && green(p) < 253;
+                if ((inside && !lit) || (outside && !backdrop)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "quad expected at x " << x0 << "-" << x1 << ", y " << y0 << "-" << y1 << "; centre "
+                            << std::hex << px[size_t((y0 + y1) / 2) * kWidth + (x0 + x1) / 2];
+        keDeleteAllLights();
+    }
+}
+
+// A COLLADA 1.4.1 CG effect, laid out as exporters write it (shaders, binds and states straight
+// in the pass), draws a quad lit from the front: per pixel, the quad's rectangle has the effect's
+// warm colour at full light and the rest is backdrop.
+TEST_F(ObjectPictureGl, ACollada141CgEffectDrawsALitMesh) {
+    ASSERT_EQ(keLoadObject(writeFramedQuad("effect_quad.x", "1,0,0,0, 0,1,0,0, 0,0,1,0, -0.5,-0.5,0,1").c_str(), 1), 0)
+        << takeLastError(nullptr);
+    ASSERT_EQ(keLoadEffect(KOLM_SOURCE_DIR "/tests/fx/data/collada/lit141.dae", 1), 0) << takeLastError(nullptr);
+    ASSERT_EQ(keSetObjectSurfaceEffect(1, 0, 1), 0) << takeLastError(nullptr);
+    keSetCameraRange(0.1f, 100.0f);
+    ASSERT_EQ(kePositionCamera(0, 0, -3), 0);
+    ASSERT_EQ(keRotateCamera(0, 0, 0), 0);
+    ASSERT_EQ(keMakeLight(1), 0);
+    ASSERT_EQ(keColorLight(1, 0xFFFFFF), 0);
+    ASSERT_EQ(keColorAmbientLight(0x000000), 0);
+    ASSERT_EQ(keColorBackdrop(kBackdrop), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(keRun());
+        ASSERT_EQ(keSync(), 0);
+    }
+    const std::string bmp = testing::TempDir() + "collada141.bmp";
+    ASSERT_EQ(keScreenShot(bmp.c_str()), 0);
+    const std::vector<uint32_t> px = readBmp(bmp, kWidth, kHeight);
+    ASSERT_EQ(px.size(), size_t(kWidth) * kHeight) << bmp;
+    scene::ISceneCollisionManager* project = keEngineContext().sceneManager->getSceneCollisionManager();
+    const core::position2di a = project->getScreenCoordinatesFrom3DPosition(core::vector3df(-0.5f, -0.5f, 0));
+    const core::position2di b = project->getScreenCoordinatesFrom3DPosition(core::vector3df(0.5f, 0.5f, 0));
+    const int x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X), y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
+    ASSERT_GT(x1 - x0, 20);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside = x > x0 + 1 && x < x1 - 1 && y > y0 + 1 && y < y1 - 1;
+            const bool outside = x < x0 - 1 || x > x1 + 1 || y < y0 - 1 || y > y1 + 1;
+            const uint32_t p = px[size_t(y) * kWidth + x];
+            const bool backdrop = red(p) <= 2 && blue(p) <= 2 && green(p) >= 253;
+            // (1, 0.6, 0.2) under a white light straight on
+            const bool lit = std::abs(red(p) - 255) <= 3 && std::abs(green(p) - 153) <= 3 && std::abs(blue(p) - 51) <= 3;
+            if ((inside && !lit) || (outside && !backdrop)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "centre " << std::hex << px[size_t((y0 + y1) / 2) * kWidth + (x0 + x1) / 2];
+}
+
+}  // namespace

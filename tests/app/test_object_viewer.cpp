@@ -97,4 +97,24 @@ TEST(ObjectViewer, AnimationLoopsAtThirtyFramesPerSecondAndOneFrameIsNeverPosed)
     EXPECT_FALSE(keObjectViewerFrame(still, in).setFrame);
 }
 
+TEST(ObjectViewer, AMeshPlaysAtItsOwnFramesPerSecond) {
+    // A walk of 4960 ticks at 4800 ticks a second lasts 1033 ms (whole milliseconds).
+    KeObjectViewerState walk = keObjectViewerStart(1.0f, 4960, 0, 0, 0, 0);
+    walk.fps = 4800.0f;
+    KeObjectViewerInput in;
+    struct Row {
+        int64_t clock;
+        float frame;
+    };
+    for (const Row& row : {Row{250, 1200.0f}, Row{1000, 4800.0f}, Row{1033, 0.0f}, Row{1283, 1200.0f}}) {
+        in.clock = row.clock;
+        EXPECT_NEAR(keObjectViewerFrame(walk, in).frame, row.frame, 1e-2f) << row.clock;
+    }
+    // No speed given: 30 frames per second.
+    KeObjectViewerState plain = keObjectViewerStart(1.0f, 60, 0, 0, 0, 0);
+    plain.fps = 0.0f;
+    in.clock = 500;
+    EXPECT_NEAR(keObjectViewerFrame(plain, in).frame, 15.0f, 1e-4f);
+}
+
 }  // namespace

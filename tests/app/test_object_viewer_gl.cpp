@@ -4,6 +4,9 @@
 #include "api/KeObjectApi.h"
 #include "app/KeObjectViewer.h"
 #include "core/KeError.h"
+#include "engine/IKeMorphMeshSceneNode.h"
+
+#include <irrlicht/irrlicht.h>
 #include "platform/KeInputSynth.h"
 #include "runtime/KeEngine.h"
 #include "support/log_capture.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +23,7 @@
 #include <vector>
 
 using namespace kolm;
+using namespace irr;
 
 namespace {
 
@@ -168,6 +173,70 @@ struct User {
 
 // Escape latches for the rest of the process and ends every later viewer at once: this test
 // comes last.
+// A quad under a frame that walks 2 units along x in 4800 ticks, at 4800 ticks a second, in the
+// first of two animation sets (the second a one-key bind pose that the object never takes). The
+// engine clock is the test's, 50 ms a frame: the viewer poses the quad at 240 ticks a frame, and
+// the last frame shows it where its walk has taken it.
+TEST_F(ObjectViewerGl, ATwoSetMeshWalksAtItsOwnSpeed) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.create("/tmp/kolm-object-viewer-"));
+    const std::string file = dir.path + "/walker.x";
+    std::ofstream(file) << "xof 0303txt 0032\n"
+                           "Frame Walker {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+                           " Mesh { 4; -0.5;-0.5;0;, 0.5;-0.5;0;, -0.5;0.5;0;, 0.5;0.5;0;; 2; 3;0,2,1;, 3;1,2,3;;\n"
+                           "  MeshNormals { 1; 0;0;-1;; 2; 3;0,0,0;, 3;0,0,0;; }\n"
+                           "  MeshMaterialList { 1; 1; 0;; Material { 1;0.8;0.2;1;; 0; 0;0;0;; 0;0;0;; } } }\n}\n"
+                           "AnimTicksPerSecond { 4800; }\n"
+                           "AnimationSet walk { Animation { {Walker}\n"
+                           " AnimationKey { 2; 2; 0; 3; -1,0,0;;, 4800; 3; 1,0,0;;; } } }\n"
+                           "AnimationSet bind { Animation { {Walker} AnimationKey { 2; 1; 0; 3; 0,0,0;;; } } }\n";
+    struct Clock {
+        uint32_t ms = 1000;
+        std::vector<float> frames;  // the object's frame after each rendered frame
+        static uint32_t now(void* user) { return static_cast<Clock*>(user)->ms; }
+        static bool onFrame(const KeObjectViewerState& s, void* user) {
+            auto* clock = static_cast<Clock*>(user);
+            EXPECT_EQ(s.frames, 4800);
+            EXPECT_FLOAT_EQ(s.fps, 4800.0f);
+            scene::ISceneNode* node = keObjectGet(1);
+            clock->frames.push_back(node ? static_cast<IKeMorphMeshSceneNode*>(node)->getFrameNr() : -1.0f);
+            clock->ms += 50;
+            return true;
+        }
+    } clock;
+    keSetEngineTimerSource(&Clock::now, &clock);
+    const std::string shot = dir.path + "/walker.bmp";
+    KeObjectViewerLimits limits;
+    limits.frames = 15;  // 700 ms into the walk: 3360 ticks, the quad at x = 0.4
+    limits.screenshot = shot.c_str();
+    limits.onFrame = &Clock::onFrame;
+    limits.user = &clock;
+    keObjectViewerSetLimits(limits);
+    EXPECT_EQ(keViewObject(file.c_str()), 0);
+    keSetEngineTimerSource(nullptr, nullptr);
+    ASSERT_EQ(clock.frames.size(), 15u);
+    for (size_t k = 0; k < clock.frames.size(); ++k) EXPECT_NEAR(clock.frames[k], 240.0f * float(k), 0.05f) << k;
+
+    // The quad of the last frame stands right of the middle (x = 0.4 of a box 3 units wide seen
+    // from the viewer's distance): its columns lie to the right of the picture's centre.
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(readBmp(shot, w, h, px)) << shot;
+    int left = w, right = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (px[size_t(y) * size_t(w) + size_t(x)] != 0x113366u) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_LT(left, right) << "no quad in the last frame";
+    EXPECT_GT((left + right) / 2, w / 2 + 4) << left << "-" << right;
+    if (const char* keep = std::getenv("KOLM_TEST_KEEP_WALKER")) {
+        std::ifstream src(shot, std::ios::binary);
+        std::ofstream(keep, std::ios::binary) << src.rdbuf();
+    }
+}
+
 TEST_F(ObjectViewerGl, KeysWheelAndEscapeDriveTheViewerAndTheWindmillShows) {
     ScratchDir dir;
     ASSERT_TRUE(dir.create("/tmp/kolm-object-viewer-"));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/CKeXMeshLoader.h"
 #include "engine/IKeMeshBufferExt.h"
 #include "engine/IKeSceneManager.h"
+#include "support/scratch_dir.h"
 
 using namespace irr;
 using kolm::KePtr;
@@ -138,8 +140,10 @@ void expectNear(const core::vector3df& a, const core::vector3df& b, f32 toleranc
     EXPECT_NEAR(a.Z, b.Z, tolerance * (1 + std::fabs(b.Z))) << what;
 }
 
-// Buffers, vertices (positions, normals, texture coordinates), indices and the box of two meshes.
-void expectSameMesh(scene::IMesh* a, scene::IMesh* b, f32 tolerance, const std::string& what, bool normals = true) {
+// Buffers, vertices (positions, normals, texture coordinates), indices and the box of two meshes;
+// `moved` is added to b's positions (the library's loader drops a static mesh's frame offset).
+void expectSameMesh(scene::IMesh* a, scene::IMesh* b, f32 tolerance, const std::string& what, bool normals = true,
+                    const core::vector3df& moved = core::vector3df()) {
     ASSERT_EQ(a->getMeshBufferCount(), b->getMeshBufferCount()) << what;
     for (u32 i = 0; i < a->getMeshBufferCount(); ++i) {
         scene::IMeshBuffer* x = a->getMeshBuffer(i);
@@ -149,13 +153,14 @@ void expectSameMesh(scene::IMesh* a, scene::IMesh* b, f32 tolerance, const std::
         ASSERT_EQ(x->getIndexCount(), y->getIndexCount()) << where;
         EXPECT_EQ(0, std::memcmp(x->getIndices(), y->getIndices(), x->getIndexCount() * 2)) << where;
         for (u32 v = 0; v < x->getVertexCount(); ++v) {
-            expectNear(x->getPosition(v), y->getPosition(v), tolerance, where + " position " + std::to_string(v));
+            expectNear(x->getPosition(v), y->getPosition(v) + moved, tolerance, where + " position " + std::to_string(v));
             if (normals) expectNear(x->getNormal(v), y->getNormal(v), tolerance, where + " normal " + std::to_string(v));
             EXPECT_NEAR(x->getTCoords(v).X, y->getTCoords(v).X, tolerance) << where;
             EXPECT_NEAR(x->getTCoords(v).Y, y->getTCoords(v).Y, tolerance) << where;
             if (::testing::Test::HasFailure()) return;
         }
     }
+    // The library's box already holds the frame offset that its vertices lack.
     expectNear(a->getBoundingBox().MinEdge, b->getBoundingBox().MinEdge, tolerance, what + " box min");
     expectNear(a->getBoundingBox().MaxEdge, b->getBoundingBox().MaxEdge, tolerance, what + " box max");
 }
@@ -168,16 +173,17 @@ TEST_F(XLoaderTest, ShippedFilesMatchTheLibrarysLoader) {
     struct Case {
         const char* file;
         u32 joints;
-        bool normals = true;
+        bool normals = true;  // the library leaves missing normals uninitialised; ours computes them
+        f32 frameY = 0.f;     // the static mesh's frame offset, which the library's loader drops
     };
     const Case cases[] = {
         {"assimp-cube/test_cube_text.x", 2},
         {"assimp-cube/test_cube_binary.x", 2},
-        {"assimp-kwxport/kwxport_test_cubewithvcolors.x", 1},
+        {"assimp-kwxport/kwxport_test_cubewithvcolors.x", 1, true, -0.492126f},
         {"assimp-maya-cube/test.x", 1},
         {"assimp-bcn-epileptic/BCN_Epileptic.X", 57},  // separate rotation, scale and position keys
         {"dxsdk-cell/cell.x", 0},
-        {"dxsdk-tiger/tiger.x", 0, false},  // no normals: the library leaves them uninitialised
+        {"dxsdk-tiger/tiger.x", 0, false},  // no normals
         {"dxsdk-tiny/tiny.x", 48},  // 35 bones, matrix keys
         {"dxsdk-sphere0-bin/sphere0.x", 0},
     };
@@ -198,7 +204,7 @@ TEST_F(XLoaderTest, ShippedFilesMatchTheLibrarysLoader) {
             // No file here shares a vertex between materials: every buffer's list ascends.
             for (size_t k = 1; k < indices.size(); ++k) ASSERT_LT(indices[k - 1], indices[k]);
         }
-        expectSameMesh(mine->getMesh(0), theirs->getMesh(0), 1e-4f, "frame 0", c.normals);
+        expectSameMesh(mine->getMesh(0), theirs->getMesh(0), 1e-4f, "frame 0", c.normals, core::vector3df(0, c.frameY, 0));
         if (theirs->getFrameCount() > 1) {
             const s32 frame = s32(theirs->getFrameCount() / 3);
             expectSameMesh(mine->getMesh(frame), theirs->getMesh(frame), 1e-3f, "frame " + std::to_string(frame),
@@ -333,7 +339,7 @@ TEST_F(XLoaderTest, MeshMaterialsUVsMessages) {
             EXPECT_TRUE(log.mentions(c.message)) << log.all();
             EXPECT_TRUE(log.mentions("Line: ")) << log.all();
         } else {
-            EXPECT_TRUE(log.lines.empty()) << log.all();
+            EXPECT_FALSE(log.mentions("MeshMaterialsUVs")) << log.all();
         }
         if (mesh) {
             s32 first = 0, second = 0;
@@ -449,6 +455,212 @@ TEST_F(XLoaderTest, AnimatedFramesKeepTheirOwnTransformWhereTheyHaveNoKeys) {
     ASSERT_GE(turned, 0);
     EXPECT_EQ(skinned(theirs)->getAllJoints()[u32(turned)]->LocalAnimatedMatrix.getTranslation(), core::vector3df(0.f))
         << "the library's loader now keeps the frame's translation";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Content from other tools: frames of static meshes, missing normals, several animation sets,
+// effects named by materials, textures in sub-folders, load errors that say why
+
+// A unit quad facing -z (its front towards a camera at -z) under a frame of `matrix`.
+std::string quadUnderFrame(const std::string& matrix, bool normals = true) {
+    return "xof 0303txt 0032\n"
+           "Frame Root {\n"
+           " FrameTransformMatrix { " + matrix + ";; }\n"
+           " Frame Part {\n"
+           "  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+           "  Mesh quad {\n"
+           "   4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;;\n"
+           "   2; 3;0,2,1;, 3;1,2,3;;\n" +
+           std::string(normals ? "   MeshNormals { 1; 0;0;-1;; 2; 3;0,0,0;, 3;0,0,0;; }\n" : "") +
+           "  }\n"
+           " }\n"
+           "}\n";
+}
+
+// Every triangle's front side (the library's (b - a) x (c - a)) points where its vertices'
+// normals point: what the file made a front face is drawn as one, lit from the front.
+void expectFrontFacesAgreeWithNormals(scene::IMeshBuffer* buffer) {
+    const u16* idx = buffer->getIndices();
+    for (u32 t = 0; t + 2 < buffer->getIndexCount(); t += 3) {
+        const core::vector3df a = buffer->getPosition(idx[t]), b = buffer->getPosition(idx[t + 1]),
+                              c = buffer->getPosition(idx[t + 2]);
+        const core::vector3df front = (b - a).crossProduct(c - a);
+        for (u32 k = 0; k < 3; ++k)
+            EXPECT_GT(front.dotProduct(buffer->getNormal(idx[t + k])), 0.f) << "triangle " << t / 3;
+    }
+}
+
+TEST_F(XLoaderTest, StaticMeshesStandWhereTheirFramesPutThem) {
+    struct Case {
+        const char* what;
+        const char* matrix;  // the root frame's, as the file writes it (rows, translation last)
+        core::vector3df corner3;  // where the quad's corner (1, 1, 0) ends up
+        core::vector3df normal;   // and where its front faces
+    };
+    const Case cases[] = {
+        {"moved", "1,0,0,0, 0,1,0,0, 0,0,1,0, 2,-0.5,3,1", {3, 0.5f, 3}, {0, 0, -1}},
+        {"turned a quarter about y", "0,0,-1,0, 0,1,0,0, 1,0,0,0, 0,0,0,1", {0, 1, -1}, {-1, 0, 0}},
+        {"mirrored in z", "1,0,0,0, 0,1,0,0, 0,0,-1,0, 0,0,0,1", {1, 1, 0}, {0, 0, 1}},
+        {"mirrored in x and moved", "-1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,5,1", {-1, 1, 5}, {0, 0, -1}},
+        {"scaled twice", "2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1", {2, 2, 0}, {0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KePtr<scene::IAnimatedMesh> mesh = loadText(quadUnderFrame(c.matrix));
+        ASSERT_TRUE(mesh) << log.all();
+        scene::IMesh* drawn = mesh->getMesh(0);
+        scene::IMeshBuffer* buffer = drawn->getMeshBuffer(0);
+        ASSERT_EQ(buffer->getVertexCount(), 4u);
+        expectNear(buffer->getPosition(3), c.corner3, 1e-5f, "corner 3");
+        for (u32 v = 0; v < 4; ++v) expectNear(buffer->getNormal(v), c.normal, 1e-5f, "normal");
+        expectFrontFacesAgreeWithNormals(buffer);
+        // Nothing applies the frame a second time where the mesh is drawn.
+        EXPECT_TRUE(static_cast<scene::SSkinMeshBuffer*>(buffer)->Transformation.isIdentity());
+        // The box is the placed one.
+        core::aabbox3df box(buffer->getPosition(0));
+        for (u32 v = 1; v < 4; ++v) box.addInternalPoint(buffer->getPosition(v));
+        expectNear(drawn->getBoundingBox().MinEdge, box.MinEdge, 1e-5f, "box min");
+        expectNear(drawn->getBoundingBox().MaxEdge, box.MaxEdge, 1e-5f, "box max");
+    }
+}
+
+TEST_F(XLoaderTest, AMeshWithoutNormalsGetsSmoothOnesAndSaysSo) {
+    KePtr<scene::IAnimatedMesh> mesh = loadText(quadUnderFrame("1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1", false), "flat.x");
+    ASSERT_TRUE(mesh) << log.all();
+    scene::IMeshBuffer* buffer = mesh->getMesh(0)->getMeshBuffer(0);
+    for (u32 v = 0; v < 4; ++v) expectNear(buffer->getNormal(v), core::vector3df(0, 0, -1), 1e-5f, "normal");
+    int said = 0;
+    for (const auto& l : log.lines) said += l.find("smooth normals computed") != std::string::npos && l.find("flat.x") != std::string::npos;
+    EXPECT_EQ(said, 1) << log.all();
+    // A file with normals is left as it is, and silent.
+    log.lines.clear();
+    ASSERT_TRUE(loadText(quadUnderFrame("1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1")));
+    EXPECT_FALSE(log.mentions("normals")) << log.all();
+}
+
+TEST_F(XLoaderTest, TheFirstAnimationSetIsTheObjectsAnimation) {
+    // The quad's frame walks 10 along x in 100 ticks in the first set; a second set runs the
+    // other way for 300 ticks, and a one-key bind pose comes last.
+    const std::string text = quadUnderFrame("1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1") +
+                             "AnimTicksPerSecond { 50; }\n"
+                             "AnimationSet walk {\n"
+                             " Animation { {Part} AnimationKey { 2; 2; 0; 3; 0,0,0;;, 100; 3; 10,0,0;;; } }\n"
+                             "}\n"
+                             "AnimationSet run {\n"
+                             " Animation { {Part} AnimationKey { 2; 2; 0; 3; 0,0,0;;, 300; 3; -10,0,0;;; } }\n"
+                             "}\n"
+                             "AnimationSet bind {\n"
+                             " Animation { {Part} AnimationKey { 2; 1; 0; 3; 0,0,0;;; } }\n"
+                             "}\n";
+    KePtr<scene::IAnimatedMesh> mesh = loadText(text, "sets.x");
+    ASSERT_TRUE(mesh) << log.all();
+    EXPECT_EQ(mesh->getFrameCount(), 100u);
+    EXPECT_FLOAT_EQ(mesh->getAnimationSpeed(), 50.f);
+    scene::ISkinnedMesh* s = skinned(mesh);
+    const s32 part = s->getJointNumber("Part");
+    ASSERT_GE(part, 0);
+    EXPECT_EQ(s->getAllJoints()[u32(part)]->PositionKeys.size(), 2u);
+    // The rigid quad follows its frame: halfway through the walk it stands 5 along x.
+    scene::IMeshBuffer* buffer = mesh->getMesh(50)->getMeshBuffer(0);
+    expectNear(buffer->getPosition(3), core::vector3df(6, 1, 0), 1e-4f, "corner 3 at frame 50");
+    // The other sets are listed once each, with their length in frames.
+    for (const char* line : {"AnimationSet 'run' (300 frames) is not used", "AnimationSet 'bind' (0 frames) is not used"}) {
+        int said = 0;
+        for (const auto& l : log.lines) said += l.find(line) != std::string::npos;
+        EXPECT_EQ(said, 1) << line << "\n" << log.all();
+    }
+    EXPECT_FALSE(log.mentions("'walk'")) << log.all();
+}
+
+TEST_F(XLoaderTest, AFileWithoutTicksPerSecondCounts4800ASecond) {
+    const std::string text = quadUnderFrame("1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1") +
+                             "AnimationSet { Animation { {Part} AnimationKey { 2; 2; 0; 3; 0,0,0;;, 4800; 3; 1,0,0;;; } } }\n";
+    KePtr<scene::IAnimatedMesh> mesh = loadText(text);
+    ASSERT_TRUE(mesh) << log.all();
+    EXPECT_EQ(mesh->getFrameCount(), 4800u);
+    EXPECT_FLOAT_EQ(mesh->getAnimationSpeed(), 4800.f);
+}
+
+TEST_F(XLoaderTest, AnEffectThatAMaterialNamesIsSaidOnce) {
+    const std::string material = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; EffectInstance { \"reflect.fx\"; "
+                                 "EffectParamFloats { \"Reflectivity\"; 1; 0.5;; } } }\n";
+    const std::string text = "xof 0303txt 0032\n" + material.substr(0, 9) + "Shiny " + material.substr(9) +
+                             "Mesh a { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,2,1;;\n"
+                             " MeshMaterialList { 2; 1; 1;; { Shiny } " + material + " } }\n"
+                             "Mesh b { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,2,1;;\n"
+                             " MeshMaterialList { 1; 1; 0;; { Shiny } } }\n";
+    KePtr<scene::IAnimatedMesh> mesh = loadText(text, "effects.x");
+    ASSERT_TRUE(mesh) << log.all();
+    for (const char* line : {"EffectInstance 'reflect.fx' of material 0 is not used", "EffectInstance 'reflect.fx' of material 1 is not used"}) {
+        int said = 0;
+        for (const auto& l : log.lines) said += l.find(line) != std::string::npos && l.find("effects.x") != std::string::npos;
+        EXPECT_EQ(said, 1) << line << "\n" << log.all();
+    }
+}
+
+TEST_F(XLoaderTest, ATextureInASubFolderIsFoundFromAnyFolder) {
+    ScratchDir dir, elsewhere;
+    ASSERT_TRUE(dir.create("/tmp/kolm-xtex-"));
+    ASSERT_TRUE(elsewhere.enter("/tmp/kolm-xcwd-"));
+    std::filesystem::create_directories(dir.path + "/Earth");
+    {
+        // A 1x1 white PNG.
+        static const unsigned char png[] = {
+            0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+            0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+            0x0c, 0x49, 0x44, 0x41, 0x54, 0x08, 0xd7, 0x63, 0xf8, 0xff, 0xff, 0x3f, 0x00, 0x05, 0xfe, 0x02, 0xfe, 0xdc,
+            0xcc, 0x59, 0xe7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        std::ofstream(dir.path + "/Earth/EARTH.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+    }
+    auto write = [&](const std::string& name, const std::string& texture) {
+        std::ofstream(dir.path + "/" + name)
+            << "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,2,1;;\n"
+               " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \""
+            << texture << "\"; } } } }\n";
+    };
+    write("found.x", "earth\\\\earth.png");
+    write("missing.x", "moon\\\\moon.png");
+    KePtr<scene::IAnimatedMesh> found = loadFile(ours.get(), dir.path + "/found.x");
+    ASSERT_TRUE(found) << log.all();
+    video::ITexture* texture = found->getMeshBuffer(0)->getMaterial().getTexture(0);
+    ASSERT_NE(texture, nullptr) << log.all();
+    EXPECT_EQ(std::string(texture->getName().getPath().c_str()), dir.path + "/Earth/EARTH.png");
+
+    log.lines.clear();
+    KePtr<scene::IAnimatedMesh> missing = loadFile(ours.get(), dir.path + "/missing.x");
+    ASSERT_TRUE(missing) << log.all();  // drawn without the texture
+    EXPECT_EQ(missing->getMeshBuffer(0)->getMaterial().getTexture(0), nullptr);
+    EXPECT_TRUE(log.mentions("Texture 'moon\\\\moon.png' not found in the mesh's folder '" + dir.path + "'")) << log.all();
+    EXPECT_TRUE(log.mentions("current folder '" + elsewhere.path)) << log.all();
+}
+
+TEST_F(XLoaderTest, TheSceneManagerExtensionSaysWhyAMeshDidNotLoad) {
+    KePtr<kolm::IKeSceneManager> extension = KePtr<kolm::IKeSceneManager>::adopt(kolm::keCreateSceneManager(device, nullptr));
+    ScratchDir dir;
+    ASSERT_TRUE(dir.create("/tmp/kolm-xwhy-"));
+    std::ofstream(dir.path + "/zip.x") << "xof 0303zip 0032\n";
+    std::ofstream(dir.path + "/good.x") << quadUnderFrame("1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1");
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"none.x", "File not found"},
+        {"zip.x", "Unknown x file format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(extension->addMeshNode((dir.path + "/" + c.file).c_str(), nullptr, -1), nullptr);
+        EXPECT_NE(std::string(extension->getLastLoadError()).find(c.reason), std::string::npos)
+            << extension->getLastLoadError();
+    }
+    EXPECT_NE(extension->addMeshNode((dir.path + "/good.x").c_str(), nullptr, -1), nullptr);
+    EXPECT_STREQ(extension->getLastLoadError(), "");
+    // The loader's reason comes with its line.
+    EXPECT_FALSE(loadText("xof 0303txt 0032\nMesh {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3;0,1,7;;\n}\n"));
+    EXPECT_STREQ(kolm::keXMeshLoadError(), "Vertex index out of range in Mesh in x file (line 2)");
+    ASSERT_TRUE(loadText(quadUnderFrame("1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1")));
+    EXPECT_STREQ(kolm::keXMeshLoadError(), "");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -196,6 +196,22 @@ TEST(ColladaLoader, RefusesMissingReferencesAndMalformedDocuments) {
         {"attribute cut off", "<a b", "malformed document"},
         {"comment cut off", "x<!-->", "malformed document"},
         {"entity loop", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>", "malformed document"},
+        // COLLADA 1.4: shader source inside the document, a surface or an image that is not there.
+        {"1.4 shader source in a <code>",
+         effect("\n<code sid=\"src\">float4 main() : COLOR { return 1; }</code><technique sid=\"t\"><pass>"
+                "<shader stage=\"FRAGMENT\"><name source=\"src\">main</name></shader></pass></technique>"),
+         "/fx/test.dae(3): <code sid=\"src\"> (shader source inside the document) is not supported"},
+        {"1.4 shader named from nowhere",
+         effect("<technique sid=\"t\"><pass>\n<shader stage=\"VERTEX\"><name source=\"gone\">main</name></shader>"
+                "</pass></technique>"),
+         "/fx/test.dae(3): COLLADA missing include reference for source ref 'gone'"},
+        {"1.4 sampler of no surface",
+         effect("<newparam sid=\"s\"><sampler2D>\n<source>nosurface</source></sampler2D></newparam><technique sid=\"t\"/>"),
+         "/fx/test.dae(3): <source> names the surface 'nosurface', which no <newparam> declares"},
+        {"1.4 surface of no image",
+         effect("<newparam sid=\"surf\">\n<surface type=\"2D\"><init_from>img</init_from></surface></newparam>"
+                "<newparam sid=\"s\"><sampler2D><source>surf</source></sampler2D></newparam><technique sid=\"t\"/>"),
+         "/fx/test.dae(3): <surface> 'surf' names the image 'img', which no <image> of library_images gives a file"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -206,6 +222,55 @@ TEST(ColladaLoader, RefusesMissingReferencesAndMalformedDocuments) {
         if (def) def->drop();
         EXPECT_NE(std::string(error.c_str()).find(row.message), std::string::npos) << error.c_str();
     }
+}
+
+// A COLLADA 1.4.1 document as exporters write it: the first of two effects, its parameters in
+// the profile, shaders with their binds and render states straight in the pass, a sampler that
+// reaches its image file through a surface.
+TEST(ColladaLoader, ReadsTheFirstEffectOfACollada141CgDocument) {
+    const std::string text =
+        "<COLLADA version=\"1.4.1\"><library_images><image id=\"skin\"><init_from>skin.png</init_from></image>"
+        "</library_images><library_effects>"
+        "<effect id=\"lit\" name=\"Lit\"><profile_CG><include sid=\"src\" url=\"lit.hlsl\"/>"
+        "<newparam sid=\"wvp\"><semantic>WORLDVIEWPROJECTION</semantic><float4x4/></newparam>"
+        "<newparam sid=\"skinSurface\"><surface type=\"2D\"><init_from>skin</init_from></surface></newparam>"
+        "<newparam sid=\"skinSampler\"><sampler2D><source>skinSurface</source><minfilter>LINEAR</minfilter>"
+        "</sampler2D></newparam>"
+        "<technique sid=\"main\"><pass sid=\"p0\"><depth_test_enable value=\"true\"/><cull_face value=\"BACK\"/>"
+        "<blend_func><src value=\"ONE\"/><dest value=\"ZERO\"/></blend_func><extra/>"
+        "<shader stage=\"VERTEX\"><compiler_target>vs_3_0</compiler_target><name source=\"src\">vsMain</name>"
+        "<bind symbol=\"gWvp\"><param ref=\"wvp\"/></bind></shader>"
+        "<shader stage=\"FRAGMENT\"><compiler_target>arbfp1</compiler_target><name source=\"src\">psMain</name>"
+        "<bind symbol=\"gSkin\"><param ref=\"skinSampler\"/></bind></shader>"
+        "</pass></technique></profile_CG></effect>"
+        "<effect id=\"other\" name=\"Other\"><profile_CG><technique sid=\"second\"/></profile_CG></effect>"
+        "</library_effects></COLLADA>";
+    kolmtest::LogCapture log;
+    stringc error;
+    CKeEffectDefCollada* def = loadText(text, error);
+    ASSERT_NE(def, nullptr) << error.c_str();
+    const SEffectRecord& r = def->record();
+    EXPECT_STREQ(r.id.c_str(), "lit");
+    EXPECT_STREQ(r.name.c_str(), "Lit");
+    ASSERT_EQ(r.techniques.size(), 1u);
+    ASSERT_EQ(r.parameters.size(), 2u);
+    EXPECT_STREQ(r.parameters[1].imageUrl.c_str(), "skin.png");
+    EXPECT_STREQ(r.parameters[1].minFilter.c_str(), "LINEAR");
+    const SPass& pass = r.techniques[0].passes[0];
+    ASSERT_EQ(pass.shaders.size(), 2u);
+    EXPECT_EQ(pass.shaders[0].target, KE_TARGET_VS_3_0);
+    EXPECT_EQ(pass.shaders[1].target, KE_TARGET_PS_2_0);
+    EXPECT_STREQ(pass.shaders[1].sourceFile.c_str(), "lit.hlsl");
+    ASSERT_EQ(pass.shaders[0].binds.size(), 1u);
+    EXPECT_STREQ(pass.shaders[0].binds[0].name.c_str(), "gWvp");
+    EXPECT_STREQ(pass.shaders[0].binds[0].text.c_str(), "wvp");
+    ASSERT_EQ(pass.states.size(), 4u);
+    EXPECT_STREQ(pass.states[1].name.c_str(), "cull_face");
+    EXPECT_STREQ(pass.states[1].value.c_str(), "BACK");
+    EXPECT_STREQ(pass.states[3].name.c_str(), "blend_func dest");
+    EXPECT_TRUE(log.contains("COLLADA skipping section extra"));
+    EXPECT_TRUE(log.contains("COLLADA skipping effect other"));
+    def->drop();
 }
 
 TEST(ColladaLoader, EffectManagerLoadsDocumentsOncePerFileAndLogsRefusals) {
@@ -263,9 +328,28 @@ TEST(ColladaLoader, PublicDocumentsLoadOrAreRefusedClearly) {
         } else {
             ASSERT_NE(def, nullptr) << error.c_str();
             EXPECT_EQ(def->getTechniqueIndexByName("Hint"), 1);
-            EXPECT_STREQ(static_cast<CKeEffectDefCollada*>(def)->record().includes[0].url.c_str(), "technique_hint.cg");
-            // COLLADA 1.4.1 writes shaders straight into the pass: skipped, each with its line.
-            EXPECT_TRUE(log.contains("COLLADA skipping section shader"));
+            const SEffectRecord& r = static_cast<CKeEffectDefCollada*>(def)->record();
+            EXPECT_STREQ(r.includes[0].url.c_str(), "technique_hint.cg");
+            // COLLADA 1.4.1 writes shaders, binds and states straight into the pass, parameters
+            // into the profile, and reaches images through surfaces.
+            EXPECT_FALSE(log.contains("COLLADA skipping section shader"));
+            ASSERT_EQ(r.techniques.size(), 2u);
+            const SPass& pass = r.techniques[1].passes[0];
+            ASSERT_EQ(pass.shaders.size(), 2u);
+            EXPECT_EQ(pass.shaders[0].stage, KE_STAGE_VERTEX);
+            EXPECT_EQ(pass.shaders[0].target, KE_TARGET_VS_2_0);  // "arbvp1"
+            EXPECT_STREQ(pass.shaders[0].entry.c_str(), "MainVS");
+            EXPECT_STREQ(pass.shaders[0].sourceFile.c_str(), "technique_hint.cg");
+            EXPECT_STREQ(pass.shaders[1].entry.c_str(), "HintMain");
+            EXPECT_EQ(pass.shaders[1].target, KE_TARGET_PS_2_0);
+            ASSERT_EQ(pass.shaders[1].binds.size(), 1u);
+            EXPECT_STREQ(pass.shaders[1].binds[0].text.c_str(), "HintSampler");
+            ASSERT_EQ(pass.states.size(), 2u);
+            EXPECT_STREQ(pass.states[0].name.c_str(), "depth_test_enable");
+            ASSERT_EQ(r.parameters.size(), 3u);  // the two surfaces are not parameters of their own
+            EXPECT_STREQ(r.parameters[1].name.c_str(), "HintSampler");
+            EXPECT_STREQ(r.parameters[1].imageUrl.c_str(), "hint.png");
+            EXPECT_STREQ(r.parameters[2].semantic.c_str(), "WORLDVIEWPROJECTION");
         }
         if (def) def->drop();
     }

@@ -135,6 +135,18 @@ TEST(EffectBuilder, EdgeCases) {
         {"unsupported targets",
          [](DefBuilder&, SPass& p, BuildKit&) { p.shaders[0].target = KE_TARGET_PS_2_0; },
          [](const Built& b, BuildKit&) { EXPECT_EQ(b.error, "Unsupported Vertex Compiler target"); }},
+        {"a pass without a pixel shader (a document read without its shaders)",
+         [](DefBuilder&, SPass& p, BuildKit&) {
+             p.name = "Main";
+             p.shaders.erase(1);
+         },
+         [](const Built& b, BuildKit&) { EXPECT_EQ(b.error, "Shader files not found : pass 'Main' has no pixel shader"); }},
+        {"a pass without shaders",
+         [](DefBuilder&, SPass& p, BuildKit&) {
+             p.name = "Main";
+             p.shaders.clear();
+         },
+         [](const Built& b, BuildKit&) { EXPECT_EQ(b.error, "Shader files not found : pass 'Main' has no vertex shader"); }},
         {"empty shader file",
          [](DefBuilder&, SPass& p, BuildKit&) { p.shaders[1].sourceFile = "file://"; },
          [](const Built& b, BuildKit&) { EXPECT_EQ(b.error, "Inconsistent Pixel Shader Filename file://"); }},

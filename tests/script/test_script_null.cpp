@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,24 @@ TEST_F(ScriptNull, ObjectsLightsAndCamera) {
                   "assert(not ke.ObjectExist(1) and not ke.ObjectExist(-3) and not ke.ObjectExist(1000))"),
               "");
     const std::string missing = "t:1: bad argument #1 to 'LoadObject' (Failed to load mesh '";
-    EXPECT_EQ(run("ke.LoadObject('no-such-file.x', 3)").compare(0, missing.size(), missing), 0);
+    const std::string said = run("ke.LoadObject('no-such-file.x', 3)");
+    EXPECT_EQ(said.compare(0, missing.size(), missing), 0);
+    EXPECT_NE(said.find("no-such-file.x' : File not found)"), std::string::npos) << said;
     EXPECT_FALSE(keObjectExist(3));
+    // Scripts log nothing, but what a mesh's load could not use reaches the user: a texture
+    // that is nowhere, named as the file writes it.
+    {
+        const std::string mesh = testing::TempDir() + "untextured.x";
+        std::ofstream(mesh) << "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,2,1;;\n"
+                               " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;"
+                               " TextureFilename { \"maps\\\\nowhere.png\"; } } } }\n";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run("ke.LoadObject('" + mesh + "', 3)"), "");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Texture 'maps\\\\nowhere.png' not found"), std::string::npos) << out;
+        EXPECT_TRUE(keObjectExist(3));
+        keDeleteObject(3);
+    }
 
     // Lights.
     EXPECT_EQ(run("ke.MakeLight(4); ke.SetSpotLight(4, 10, 30); ke.SetLightRange(4, 50); ke.ColorLight(4, 0x80804020);"
