@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,11 +22,22 @@ namespace {
 const std::string kKolm = std::string(KOLM_BIN_DIR) + "/kolm";
 const std::string kSecond = std::string(KOLM_TEST_DATA_DIR) + "/demo/second.demo.ini";
 const std::string kShowcase = std::string(KOLM_SOURCE_DIR) + "/examples/showcase/showcase.demo.ini";
+const std::string kTwoMusics = std::string(KOLM_TEST_DATA_DIR) + "/demo/two_musics.demo.ini";
+const std::string kBrokenShader = std::string(KOLM_TEST_DATA_DIR) + "/demo/broken_shader.demo.ini";
 
 // Runs kolm with `args` in `dir`; its exit status, or -1.
 int runKolm(const std::string& dir, const std::string& args) {
     const std::string command = "cd '" + dir + "' && CI=true SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" +
                                 kKolm + "' -windowed 1 -display 320x180 " + args + " </dev/null >kolm.log 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a shell command line in `dir` (kolm is "$KOLM"); its exit status, or -1.
+int runShell(const std::string& dir, const std::string& script) {
+    const std::string command = "cd '" + dir + "' && export KOLM='" + kKolm +
+                                "' CI=true SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" && " +
+                                script;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -38,6 +51,12 @@ std::string frame(const std::string& dir, const std::string& base, int k) {
     char name[64];
     std::snprintf(name, sizeof name, "_%06d.bmp", k);
     return readAll(dir + "/" + base + name);
+}
+
+uint32_t le32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+    return v;
 }
 
 int countFrames(const std::string& dir, const std::string& base) {
@@ -118,6 +137,74 @@ TEST_F(DemoCapture, Showcase) {
     }
     EXPECT_TRUE(frame(dir.path, "a", 77).empty());
     EXPECT_TRUE(frame(dir.path, "b", 76).empty());
+}
+
+// Without a sound card (SDL's dummy driver opens one device) a demo with a music in each part
+// plays in real time and captures; the capture opens no audio device at all.
+TEST_F(DemoCapture, TwoMusicsWithoutASoundCard) {
+    EXPECT_EQ(runKolm(dir.path, "'" + kTwoMusics + "'"), 0) << log();
+    EXPECT_EQ(log().find("ERROR"), std::string::npos) << log();
+    ASSERT_EQ(runKolm(dir.path, "-cap f -capfps 10 -capwav '" + kTwoMusics + "'"), 0) << log();
+    EXPECT_EQ(countFrames(dir.path, "f"), 10);
+    EXPECT_EQ(log().find("ERROR"), std::string::npos) << log();
+}
+
+// What a render farm relies on: a failure is a status, never an empty or silent success.
+TEST_F(DemoCapture, FailuresAreStatuses) {
+    // A camera shader that does not compile: every frame is written, the status is 1, and the
+    // compiler's lines name the file.
+    EXPECT_EQ(runKolm(dir.path, "-cap f -capfps 10 '" + kBrokenShader + "'"), 1) << log();
+    EXPECT_EQ(countFrames(dir.path, "f"), 3);
+    EXPECT_NE(log().find("broken.hlsl(25): error"), std::string::npos) << log();
+    EXPECT_EQ(log().find("memory("), std::string::npos) << log();
+    EXPECT_NE(log().find("errors were logged during the capture: its frames are written, but it ends with status 1"),
+              std::string::npos)
+        << log();
+
+    // A range past the demo's end, and a rate that is not a number: status 2, nothing written.
+    EXPECT_EQ(runKolm(dir.path, "-cap late -capfps 10 -capfrom 10 '" + kSecond + "'"), 2) << log();
+    EXPECT_NE(log().find("-capfrom 10 lies past the demo's end: at 10 frames per second it has 10 frames (0 to 9)"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(runKolm(dir.path, "-cap x -capfps ten '" + kSecond + "'"), 2) << log();
+    EXPECT_NE(log().find("ERROR : -capfps needs a number of frames per second, not 'ten'"), std::string::npos);
+    EXPECT_EQ(countFrames(dir.path, "late") + countFrames(dir.path, "x"), 0);
+
+    // The capture's folder is made; a disk that fills up (here a file-size limit) leaves no cut
+    // frame behind and says why.
+    ASSERT_EQ(runKolm(dir.path, "-cap new/deeper/f -capfps 10 -capto 2 '" + kSecond + "'"), 0) << log();
+    EXPECT_EQ(countFrames(dir.path + "/new/deeper", "f"), 2);
+    EXPECT_EQ(runShell(dir.path, "mkdir full && (ulimit -f 64; trap '' XFSZ; \"$KOLM\" -windowed 1 -display 320x180 "
+                                 "-cap full/f -capfps 10 '" + kSecond + "' </dev/null >kolm.log 2>&1)"),
+              1) << log();
+    EXPECT_NE(log().find("cannot write '" + dir.path + "/full/f_000000.bmp': File too large"), std::string::npos)
+        << log();
+    int left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path + "/full")) left += !e.path().empty();
+    EXPECT_EQ(left, 0);
+}
+
+// Ctrl+C (or kill) ends a capture cleanly: status 130 (143), every frame written is whole, and
+// the WAV's header counts the samples it holds.
+TEST_F(DemoCapture, StoppedBySignals) {
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const std::string base = std::string("s") + signal;
+        const int status = runShell(
+            dir.path, "(\"$KOLM\" -windowed 1 -display 320x180 -cap " + base + " -capfps 10 -capwav '" + kShowcase +
+                          "' </dev/null >kolm.log 2>&1 & pid=$!; for i in $(seq 1200); do [ -e " + base +
+                          "_000003.bmp ] && break; sleep 0.1; done; kill -" + signal + " $pid; wait $pid)");
+        EXPECT_EQ(status, std::string(signal) == "INT" ? 130 : 143) << log();
+        const int frames = countFrames(dir.path, base);
+        EXPECT_GE(frames, 4);
+        EXPECT_LT(frames, 180);
+        for (int k = 0; k < frames; ++k) EXPECT_EQ(frame(dir.path, base, k).size(), 54u + 320u * 180u * 3u) << k;
+        const std::string wav = readAll(dir.path + "/" + base + ".wav");
+        ASSERT_GE(wav.size(), 44u);
+        EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+        EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+        EXPECT_GT(wav.size(), 44u);
+    }
 }
 
 }  // namespace
