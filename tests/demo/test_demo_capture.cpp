@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -205,6 +206,56 @@ TEST_F(DemoCapture, StoppedBySignals) {
         EXPECT_EQ(le32(wav, 4), wav.size() - 8);
         EXPECT_GT(wav.size(), 44u);
     }
+}
+
+// The frames as PNG are the BMP frames' pixels; a capture named ".mkv" is a video (lossless
+// picture, FLAC sound) whose first and last frames are the BMP frames within the rounding of
+// the colour conversion. Decoded with ffmpeg, which the video needs anyway.
+TEST_F(DemoCapture, PngFramesAndVideo) {
+    if (runShell(dir.path, "command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed: PNG frames and the video are not checked";
+    ASSERT_EQ(runKolm(dir.path, "-cap f -capfps 10 '" + kSecond + "'"), 0) << log();
+    ASSERT_EQ(runKolm(dir.path, "-cap p -capformat png -capfps 10 -capfrom 4 -capto 6 '" + kSecond + "'"), 0) << log();
+    ASSERT_EQ(runKolm(dir.path, "-cap out/v.mkv -capfps 10 '" + kSecond + "'"), 0) << log();
+    EXPECT_EQ(log().find("ERROR"), std::string::npos) << log();
+    auto raw = [&](const std::string& input, const std::string& select, const std::string& out) {
+        const std::string vf = select.empty() ? "" : " -vf 'select=eq(n\\," + select + ")' -frames:v 1";
+        EXPECT_EQ(runShell(dir.path, "ffmpeg -v error -y -i " + input + vf + " -f rawvideo -pix_fmt rgb24 " + out), 0)
+            << input;
+        return readAll(dir.path + "/" + out);
+    };
+    for (int k : {4, 5}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "_%06d", k);
+        const std::string bmp = raw(std::string("f") + name + ".bmp", "", "b.raw");
+        ASSERT_EQ(bmp.size(), 320u * 180u * 3u);
+        EXPECT_TRUE(bmp == raw(std::string("p") + name + ".png", "", "p.raw")) << k;
+    }
+    EXPECT_EQ(countFrames(dir.path, "p"), 0);  // the PNG range starts at 4
+
+    std::string probe;
+    ASSERT_EQ(runShell(dir.path, "ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,nb_read_frames "
+                                 "-of csv=p=0 out/v.mkv >probe.txt"),
+              0);
+    probe = readAll(dir.path + "/probe.txt");
+    EXPECT_NE(probe.find("h264,video,10"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("flac,audio"), std::string::npos) << probe;
+    for (int k : {0, 9}) {
+        SCOPED_TRACE(k);
+        char name[32];
+        std::snprintf(name, sizeof name, "f_%06d.bmp", k);
+        const std::string want = raw(name, "", "b.raw");
+        const std::string got = raw("out/v.mkv", std::to_string(k), "v.raw");
+        ASSERT_EQ(got.size(), want.size());
+        int worst = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            worst = std::max(worst, std::abs(static_cast<unsigned char>(want[i]) - static_cast<unsigned char>(got[i])));
+        EXPECT_LE(worst, 3);
+    }
+    // Nothing of the making is left beside the video.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path + "/out")) files += !e.path().empty();
+    EXPECT_EQ(files, 1);
 }
 
 }  // namespace
