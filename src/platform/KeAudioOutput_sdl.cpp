@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -29,9 +31,27 @@ bool usingDummyDriver() {
     return name && std::strcmp(name, "dummy") == 0;
 }
 
+// ALSA prints its own complaints ("ALSA lib conf.c:...") on standard error when SDL tries it
+// on a machine without a sound card; we say what matters ourselves. The library SDL loads is
+// the one loaded here, which stays loaded, so its error handler stays quiet.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void silenceAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(&quietAlsa);
+}
+
 // Set before every start of SDL: otherwise SDL turns SIGINT and SIGTERM into events nobody
 // reads, and Ctrl+C or kill no longer end the program.
-void keepSignalsOurs() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+void keepSignalsOurs() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    silenceAlsa();
+}
 
 // SDL's dummy driver opens on any machine and consumes audio in real time.
 int initDummyDriver() {

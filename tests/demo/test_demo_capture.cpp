@@ -258,4 +258,22 @@ TEST_F(DemoCapture, PngFramesAndVideo) {
     EXPECT_EQ(files, 1);
 }
 
+// On a terminal a capture shows one progress line rewritten in place instead of a log line per
+// frame, and a real-time run without a sound card shows none of ALSA's own complaints.
+TEST_F(DemoCapture, OnATerminal) {
+    if (runShell(dir.path, "command -v script >/dev/null") != 0) GTEST_SKIP() << "no 'script' to make a terminal";
+    ASSERT_EQ(runShell(dir.path, "script -qec \"'$KOLM' -windowed 1 -display 320x180 -cap t -capfps 10 '" + kSecond +
+                                     "'\" /dev/null </dev/null >term.txt 2>&1"),
+              0);
+    const std::string term = readAll(dir.path + "/term.txt");
+    EXPECT_NE(term.find("\r\033[Kcapture: frame 9 of 9, demo time 0.90 s"), std::string::npos) << term;
+    EXPECT_EQ(term.find("Frame "), std::string::npos) << term;
+    EXPECT_EQ(countFrames(dir.path, "t"), 10);
+
+    ASSERT_EQ(runShell(dir.path, "unset SDL_AUDIODRIVER; script -qec \"'$KOLM' -windowed 1 -display 320x180 '" +
+                                     kTwoMusics + "'\" /dev/null </dev/null >term.txt 2>&1"),
+              0);
+    EXPECT_EQ(readAll(dir.path + "/term.txt").find("ALSA lib"), std::string::npos) << readAll(dir.path + "/term.txt");
+}
+
 }  // namespace
