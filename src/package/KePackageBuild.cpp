@@ -271,16 +271,16 @@ void reportWritten(const std::string& archive, const std::vector<std::string>& o
     size_t files = 0;
     for (const KeZipEntry& e : zip.entries()) {
         if (e.isFolder) continue;
-        logLine("%12llu  %s\n", static_cast<unsigned long long>(e.size), e.name.c_str());
+        logLine("%12llu  %s", static_cast<unsigned long long>(e.size), e.name.c_str());
         total += e.size;
         ++files;
     }
-    logLine("%zu files, %llu bytes, packed into an archive of %zu bytes\n", files,
+    logLine("%zu files, %llu bytes, packed into an archive of %zu bytes", files,
             static_cast<unsigned long long>(total), bytes.size());
     for (const std::string& out : outputs) {
         std::error_code ec;
         const uintmax_t size = fs::file_size(out, ec);
-        logLine("Wrote %s (%llu bytes)\n", out.c_str(), static_cast<unsigned long long>(ec ? 0 : size));
+        logLine("Wrote %s (%llu bytes)", out.c_str(), static_cast<unsigned long long>(ec ? 0 : size));
     }
 }
 
