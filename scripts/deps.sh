@@ -21,6 +21,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   clang libclang-rt-14-dev
+  ffmpeg
 )
 
 missing=()

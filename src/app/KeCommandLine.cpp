@@ -1,6 +1,9 @@
 #include "app/KeCommandLine.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -15,6 +18,46 @@ int32_t parseInt(const std::string& s) { return static_cast<int32_t>(std::atoi(s
 float parseFloat(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
 
 bool startsWithDash(const std::string& s) { return !s.empty() && s[0] == '-'; }
+
+// A whole decimal integer that fits (and is not negative); false for anything else.
+bool parseFrame(const std::string& s, int32_t* out) {
+    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0' || v > INT32_MAX) return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+}
+
+// The capture options' values that cannot be used: the first reason, or empty.
+std::string captureUsageError(const KeCommandLine& cl, const std::vector<std::string>& args) {
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        const std::string& a = args[i];
+        const std::string& v = args[i + 1];
+        if (a == "-capfps") {
+            char* end = nullptr;
+            const float fps = std::strtof(v.c_str(), &end);
+            if (v.empty() || !end || *end != '\0' || !std::isfinite(fps))
+                return "-capfps needs a number of frames per second, not '" + v + "'";
+        } else if (a == "-capfrom" || a == "-capto") {
+            int32_t frame = 0;
+            if (!parseFrame(v, &frame)) return a + " needs a frame number (0 or more), not '" + v + "'";
+        } else if (a == "-capformat") {
+            if (v != "png" && v != "bmp") return "-capformat is png or bmp, not '" + v + "'";
+        }
+        if (a == "-capfps" || a == "-capfrom" || a == "-capto" || a == "-capformat" || a == "-cap") ++i;
+    }
+    if (cl.captureTo >= 0 && cl.captureTo <= cl.captureFrom) {
+        return "-capto " + std::to_string(cl.captureTo) + " is not after -capfrom " + std::to_string(cl.captureFrom) +
+               ": the range holds no frame";
+    }
+    if (keCaptureVideoContainer(cl.captureBase) && (cl.captureFrom > 0 || cl.captureTo >= 0)) {
+        return "a range (-capfrom, -capto) cannot be captured into a video: capture the range as frames "
+               "(-capformat png) and join them";
+    }
+    return std::string();
+}
 
 }  // namespace
 
@@ -113,9 +156,13 @@ KeCommandLine keParseCommandLine(const std::vector<std::string>& args) {
             cl.captureTo = parseInt(args[++i]);
         } else if (a == "-capwav") {
             cl.captureWav = true;
+        } else if (a == "-capformat") {
+            if (!hasValue) continue;
+            cl.captureFormat = args[++i];
         }
         // Anything else beginning with "-" ("-console" included) is skipped without a value.
     }
+    cl.captureError = captureUsageError(cl, args);
     return cl;
 }
 
@@ -134,6 +181,15 @@ KeRunMode keRunModeFromFileName(const std::string& name) {
     if (is(".x") || is(".lwo") || is(".obj")) return KeRunMode::ObjectViewer;
     if (is(".lua") || is(".klua")) return KeRunMode::Script;
     return KeRunMode::Unsupported;
+}
+
+const char* keCaptureVideoContainer(const std::string& captureBase) {
+    const size_t dot = captureBase.rfind('.');
+    if (dot == std::string::npos || captureBase.find('/', dot) != std::string::npos) return nullptr;
+    const char* ext = captureBase.c_str() + dot;
+    for (const char* container : {".mp4", ".mkv", ".webm"})
+        if (strcasecmp(ext, container) == 0) return container;
+    return nullptr;
 }
 
 float keEffectiveCaptureFps(float fps) {

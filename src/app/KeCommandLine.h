@@ -45,7 +45,20 @@ struct KeCommandLine {
     int captureFrom = 0;
     int captureTo = -1;
     bool captureWav = false;
+    // "-capformat png|bmp": the frames' file format (BMP by default). A "-cap" name ending in
+    // ".mp4", ".mkv" or ".webm" is a video made through ffmpeg instead of frames.
+    std::string captureFormat = "bmp";
+    // Why the capture options cannot be used ("-capfps abc", "-capto" not after "-capfrom", a
+    // range into a video), or empty; the program then says so and exits with status 2.
+    std::string captureError;
 };
+
+// Exit status of a command line that cannot be carried out as written.
+constexpr int KE_EXIT_USAGE = 2;
+
+// The video container a capture name asks for (".mp4", ".mkv" or ".webm", any case), or null
+// when it names frames.
+const char* keCaptureVideoContainer(const std::string& captureBase);
 
 // args: the arguments after the program name.
 KeCommandLine keParseCommandLine(const std::vector<std::string>& args);

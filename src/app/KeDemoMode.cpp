@@ -8,10 +8,14 @@
 #include "platform/KePrivateXvfb.h"
 #include "files/KeFileSystem.h"
 #include "kf/kfile.h"
+#include "music/KeMusicSystem.h"
 #include "package/KePackage.h"
+#include "package/KeZipReader.h"
+#include "files/KeReadFile.h"
 #include "platform/KeProcess.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -34,6 +38,8 @@ KeCommandLine commandLine() {
 int setupWithDisplay(const char* setupFile, const char* baseDir, const ScreenSetup& cmdline, bool allowDialog) {
     const KeCommandLine cl = commandLine();
     const bool demo = keRunModeFromFileName(cl.file) == KeRunMode::Demo || keShellHooks().isPackaged();
+    // A capture takes its time from the frame index: its musics need no audio device.
+    keSetMusicOutput(!cl.captureBase.empty() && demo ? KeAudioBackend::Null : KeAudioBackend::Sdl);
     if (!cl.captureBase.empty() && demo && !keHasDisplay()) {
         std::string display;
         if (keStartPrivateXvfb(cmdline.width > 0 ? cmdline.width : 1280, cmdline.height > 0 ? cmdline.height : 1024,
@@ -58,11 +64,42 @@ int runDemoCapture(const char* file, const char* captureBase, float fps) {
     const std::string wav = std::string(captureBase) + ".wav";
     if (cl.captureWav) o.wavPath = wav.c_str();
     o.progress = true;
+    o.format = cl.captureFormat.c_str();
+    o.video = keCaptureVideoContainer(captureBase) != nullptr;
     return keCaptureDemo(file, o);
 }
 
 // The archive of a packaged run: the file system reads it in place while the engine runs.
 std::string g_archive;
+
+// The package's own "kolm-setup.ini" (the one beside the demo when it was packed), written to
+// a temporary file, when the setup step would find none on disk and no dialog can ask (an
+// automated run, or no display): the author's screen rather than the defaults. Empty when the
+// setup step goes as usual; the caller removes the file.
+std::string packagedSetupFile(const std::string& archive) {
+    if (!keIsAutomatedRun() && keHasDisplay()) return std::string();
+    keSetBaseDir("/");
+    if (::access(keFindFile("kolm-setup.ini"), R_OK) == 0) return std::string();
+    KeZipReader zip;
+    std::string error, text;
+    if (!zip.open(archive.data(), archive.size(), &error)) return std::string();
+    for (size_t i = 0; i < zip.entries().size(); ++i) {
+        if (zip.entries()[i].name != "kolm-setup.ini") continue;
+        if (!zip.read(i, &text, 1 << 20, &error)) return std::string();
+        char path[] = "/tmp/kolm-setup-XXXXXX.ini";
+        const int fd = ::mkstemps(path, 4);
+        if (fd < 0) return std::string();
+        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        if (!ok) {
+            ::unlink(path);
+            return std::string();
+        }
+        printMessage(KE_INFO, "No kolm-setup.ini here and no dialog to ask: the package's own sets the screen");
+        return path;
+    }
+    return std::string();
+}
 
 // A packaged executable: its archive (resource 500, else the side ".dat" file) becomes the
 // file system, and "kolm.demo.ini" plays, or else "kolm.kscn" is viewed. Beyond the plain
@@ -91,7 +128,16 @@ int runPackaged() {
     int result = 0;
     // As the unpacked demo: the setup dialog may be asked (it answers its default in automated
     // runs), so that a capture of the package has the unpacked capture's screen.
-    if (h.setup("kolm-setup.ini", "/", ScreenSetup(), true) != 0) {
+    std::string setupFile;
+    if (hasSide && g_archive.empty()) {
+        std::string sideBytes;
+        if (keReadWholeFile(side.c_str(), sideBytes)) setupFile = packagedSetupFile(sideBytes);
+    } else {
+        setupFile = packagedSetupFile(g_archive);
+    }
+    const int setup = h.setup(setupFile.empty() ? "kolm-setup.ini" : setupFile.c_str(), "/", ScreenSetup(), true);
+    if (!setupFile.empty()) ::unlink(setupFile.c_str());
+    if (setup != 0) {
         result = -1;
     } else {
         h.showRenderWindow();

@@ -5,9 +5,12 @@
 #include "app/KeShell.h"
 #include "app/KeSysInit.h"
 #include "core/KeError.h"
+#include "demo/KeDemoPlayer.h"
 #include "package/KePackage.h"
 #include "platform/KeFileDialog.h"
 #include "platform/KeMessageBox.h"
+#include "platform/KeProcess.h"
+#include "platform/KeStopSignals.h"
 
 #include <cstdio>
 #include <string>
@@ -26,8 +29,30 @@ const KeFileFilter kOpenFilters[] = {
 };
 
 // A dispatched mode that failed exits with 1 so that scripts and CI can see it; the
-// entry's own failures (no file, unsupported type, setup) exit with -1 (255).
-int modeResult(int result) { return result == 0 ? 0 : 1; }
+// entry's own failures (no file, unsupported type, setup) exit with -1 (255); a capture whose
+// range the demo does not reach exits with 2, as a command line that cannot be carried out.
+int modeResult(int result) {
+    if (result == KE_DEMO_CAPTURE_OUT_OF_RANGE) return KE_EXIT_USAGE;
+    return result == 0 ? 0 : 1;
+}
+
+// Capture options that cannot work are refused before anything starts: 0 to go on, or the
+// exit status.
+int checkCapture(const KeCommandLine& cl) {
+    if (!cl.captureError.empty()) {
+        printMessage(KE_ERROR, "%s", cl.captureError.c_str());
+        return KE_EXIT_USAGE;
+    }
+    if (keCaptureVideoContainer(cl.captureBase) && !keHaveProgram("ffmpeg")) {
+        printMessage(KE_ERROR, "a capture to '%s' needs ffmpeg, which is not installed (Debian: apt-get install "
+                               "ffmpeg); without a video extension the capture writes frames",
+                     cl.captureBase.c_str());
+        return KE_EXIT_USAGE;
+    }
+    return 0;
+}
+
+int runMain(int argc, char** argv);
 
 int runPackagedMode() {
     KeShellHooks& h = keShellHooks();
@@ -37,6 +62,15 @@ int runPackagedMode() {
 }  // namespace
 
 int keMain(int argc, char** argv) {
+    const int status = runMain(argc, argv);
+    // Stopped by SIGINT or SIGTERM: the work ended cleanly, and the status says why it ended.
+    if (const int signal = keStopSignal()) return 128 + signal;
+    return status;
+}
+
+namespace {
+
+int runMain(int argc, char** argv) {
     if (keSysInit(argc, argv) != 0) {
         std::fputs("keSysInit Failed\n", stdout);
         std::fflush(stdout);
@@ -64,6 +98,10 @@ int keMain(int argc, char** argv) {
     case KeToolMode::None:
         break;
     }
+
+    // From here on Ctrl+C and kill end the loops, and the program, cleanly.
+    keInstallStopSignals();
+    if (const int status = checkCapture(cl)) return status;
 
     if (hooks.isPackaged()) {
         if (keIsExtractCommand(args)) return modeResult(hooks.extractPackage());
@@ -119,5 +157,7 @@ int keMain(int argc, char** argv) {
     hooks.shutdownEngine();
     return modeResult(result);
 }
+
+}  // namespace
 
 }  // namespace kolm

@@ -1,5 +1,8 @@
 #include "core/KeBmp.h"
 
+#include "core/KeFileOut.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +21,10 @@ void put32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 bool keWriteBmp24(const char* path, int width, int height, const uint8_t* rgb, std::vector<uint8_t>* scratch) {
-    if (!path || !rgb || width <= 0 || height <= 0 || width > 65535 || height > 65535) return false;
+    if (!path || !rgb || width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+        errno = EINVAL;
+        return false;
+    }
     const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
     const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(height);
     const uint32_t headerBytes = 14 + 40;
@@ -49,10 +55,7 @@ bool keWriteBmp24(const char* path, int width, int height, const uint8_t* rgb, s
             dst[3 * x + 2] = src[3 * x + 0];
         }
     }
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(buf.data(), 1, buf.size(), f) == buf.size();
-    return (std::fclose(f) == 0) && ok;
+    return keWriteFileWhole(path, buf.data(), buf.size());
 }
 
 }  // namespace kolm

@@ -8,6 +8,7 @@ namespace {
 
 struct ReporterState {
     int threshold = KE_INFO;
+    unsigned errorCount = 0;  // messages of level ERROR
     bool boxes = true;
     char message[KE_MESSAGE_CAPACITY] = {};
     bool pending = false;
@@ -76,6 +77,7 @@ void vprintMessage(unsigned flags, int argIndex, const char* format, va_list arg
         g_state.pendingText[KE_MESSAGE_CAPACITY - 1] = '\0';
     }
     const int level = static_cast<int>(flags & 0xFFFFu);
+    if (level == KE_ERROR) ++g_state.errorCount;
     if (level >= g_state.threshold) {
         char line[KE_MESSAGE_CAPACITY];
         // Cut to the buffer like every other message.
@@ -170,6 +172,8 @@ void keSetLogSink(KeLogSink sink, void* user) {
     g_state.logSink = sink;
     g_state.logUser = user;
 }
+
+unsigned keErrorCount() { return g_state.errorCount; }
 
 void keResetErrorReporter() { g_state = ReporterState{}; }
 

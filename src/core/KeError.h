@@ -69,6 +69,10 @@ using KeLogSink = void (*)(const char* line, void* user);
 void keSetMessageBoxHandler(KeMessageBoxHandler handler, void* user);
 void keSetLogSink(KeLogSink sink, void* user);  // nullptr: standard output
 
+// Messages of level ERROR since the start (or the last reset), logged or below the threshold:
+// a batch run whose work logged errors fails although it finished.
+unsigned keErrorCount();
+
 // Back to the initial state (threshold INFO, boxes on, nothing pending, default sinks).
 void keResetErrorReporter();
 

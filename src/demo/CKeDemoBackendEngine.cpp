@@ -26,8 +26,6 @@ namespace {
 // is heard lags the position the player reports (the start of the buffer last handed over plus
 // the time since) by about that much.
 constexpr int KE_DEMO_OUTPUT_LAG_MS = 20;
-// Music frames decoded and dropped after a seek of the capture's sound.
-constexpr int64_t KE_DEMO_SEEK_PREROLL = 4608;
 
 // Loading progress of the scene of one part: the loading screen's share of it, and a stop when
 // the window was closed or Escape pressed.
@@ -165,7 +163,8 @@ CKeDemoBackendEngine::Sound* CKeDemoBackendEngine::sound(int id) {
                     s.decoder->sampleRate() > 0) {
                     s.decoder->play();
                     s.failed = false;
-                    s.next = 0;
+                    s.start = 0;
+                    s.frames.clear();
                 }
             }
             if (s.failed) s.decoder.reset();
@@ -187,26 +186,39 @@ int CKeDemoBackendEngine::musicSound(int id, int64_t first, int frames, int16_t*
     const int64_t hi = first + frames - 1;
     if (hi < 0) return 0;
     const int64_t s0 = lo * rate / 44100, s1 = hi * rate / 44100;
-    if (s->next != s0) {
-        // Seek to a whole ms well before s0 and decode up to it: right after a seek the decoder
-        // gives a few dozen frames that differ from a straight decode (its overlap is empty),
-        // and a capture split in ranges must sound exactly as a whole one.
-        const int64_t ms = std::max<int64_t>(0, s0 - KE_DEMO_SEEK_PREROLL) * 1000 / rate;
-        if (s->decoder->setPosition(static_cast<int>(ms)) != 0) return -1;
+    // The sound is always the stream decoded straight from its start: what a decoder gives
+    // after a seek depends on where it landed, and a capture split in ranges must sound
+    // exactly as a whole one. `frames` holds the decoded music frames from `start` on; going
+    // back before it decodes from the start again, going forward decodes through the gap.
+    if (s0 < s->start) {
+        if (s->decoder->setPosition(0) != 0) return -1;
         s->decoder->play();
-        const int64_t at = (ms * rate + 999) / 1000;
-        for (int64_t left = s0 - at; left > 0;) {
+        s->start = 0;
+        s->frames.clear();
+    }
+    const int64_t held = static_cast<int64_t>(s->frames.size()) / channels;
+    if (s0 > s->start + held) {
+        // Decode through to s0 and drop it.
+        for (int64_t left = s0 - (s->start + held); left > 0;) {
             const int n = static_cast<int>(std::min<int64_t>(left, 4096));
             output->pump(n);
             left -= n;
         }
-        s->next = s0;
+        s->start = s0;
+        s->frames.clear();
+    } else if (s0 > s->start) {
+        s->frames.erase(s->frames.begin(), s->frames.begin() + (s0 - s->start) * channels);
+        s->start = s0;
     }
-    const int count = static_cast<int>(s1 - s0 + 1);
-    output->pump(count);
-    s->next = s1 + 1;
-    const std::vector<float>& buf = output->lastBuffer();
-    if (static_cast<int>(buf.size()) < count * channels) return -1;
+    const int64_t have = static_cast<int64_t>(s->frames.size()) / channels;
+    const int64_t count = s1 - s0 + 1;
+    if (count > have) {
+        output->pump(static_cast<int>(count - have));
+        const std::vector<float>& buf = output->lastBuffer();
+        if (static_cast<int64_t>(buf.size()) < (count - have) * channels) return -1;
+        s->frames.insert(s->frames.end(), buf.begin(), buf.begin() + (count - have) * channels);
+    }
+    const std::vector<float>& buf = s->frames;
     auto pcm = [](float v) {
         const float c = std::min(1.0f, std::max(-1.0f, v));
         return static_cast<int16_t>(std::lrintf(c * 32767.0f));
@@ -259,6 +271,7 @@ void CKeDemoBackendEngine::animateFrame() {
     if (c.device && c.sceneManager) c.sceneManager->getRootSceneNode()->OnAnimate(c.device->getTimer()->getTime());
 }
 int CKeDemoBackendEngine::screenshot(const char* path) { return keScreenShot(path); }
+const uint8_t* CKeDemoBackendEngine::grabFrame(int* width, int* height) { return keGrabFrame(width, height); }
 
 // --- the run modes ------------------------------------------------------------------------------
 

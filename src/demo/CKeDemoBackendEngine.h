@@ -58,6 +58,7 @@ public:
     int renderFrame() override;
     void animateFrame() override;
     int screenshot(const char* path) override;
+    const uint8_t* grabFrame(int* width, int* height) override;
 
 private:
     // A decoder of its own per music for the capture's sound, made at its first use.
@@ -66,7 +67,9 @@ private:
         std::string file;  // as the file layer opens it
         std::unique_ptr<IKeMusicPlayer> decoder;
         bool failed = false;
-        int64_t next = -1;  // music frame the decoder gives next
+        // Decoded music frames (interleaved) from music frame `start` on; the decoder gives
+        // the frame after the last one next.
+        int64_t start = 0;
         std::vector<float> frames;
     };
     Sound* sound(int id);

@@ -96,8 +96,15 @@ public:
     // the frame's time, as a drawn frame would: fx emitters then carry the same particles into
     // the range as in the whole capture.
     virtual void animateFrame() {}
-    // Writes the frame last rendered to `path` (BMP). 0 or -1.
+    // Writes the frame last rendered to `path` (BMP, or PNG by the extension). 0 or -1.
     virtual int screenshot(const char* path) = 0;
+    // The frame last rendered as width x height x 3 bytes (R, G, B, rows top to bottom), valid
+    // until the next frame; null when it cannot be read.
+    virtual const uint8_t* grabFrame(int* width, int* height) {
+        (void)width;
+        (void)height;
+        return nullptr;
+    }
 };
 
 }  // namespace kolm

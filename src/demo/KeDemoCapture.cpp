@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -126,7 +127,7 @@ int KeDemoWavWriter::open(const char* path, double fps, int64_t from) {
     if (!m_file || std::fwrite(header, 1, sizeof header, m_file) != sizeof header) {
         if (m_file) std::fclose(m_file);
         m_file = nullptr;
-        reportError("failed to write the capture sound to '%s'", path);
+        reportError("failed to write the capture sound to '%s': %s", path, std::strerror(errno));
         return -1;
     }
     return 0;
@@ -149,7 +150,10 @@ void KeDemoWavWriter::frame(int64_t k, const DemoPlayState& st, IKeDemoBackend& 
     unsigned char bytes[4];
     for (int i = 0; i < 2 * frames; ++i) {
         put16(bytes, static_cast<uint16_t>(out[i]));
-        if (std::fwrite(bytes, 1, 2, m_file) != 2) m_failed = true;
+        if (std::fwrite(bytes, 1, 2, m_file) != 2 && !m_failed) {
+            m_failed = true;
+            m_error = errno;
+        }
     }
     m_frames += frames;
 }
@@ -158,12 +162,19 @@ int KeDemoWavWriter::close() {
     if (!m_file) return -1;
     unsigned char header[44];
     wavHeader(header, m_frames);
-    if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, m_file) != sizeof header)
+    if ((std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0 ||
+         std::fwrite(header, 1, sizeof header, m_file) != sizeof header) &&
+        !m_failed) {
         m_failed = true;
-    if (std::fclose(m_file) != 0) m_failed = true;
+        m_error = errno;
+    }
+    if (std::fclose(m_file) != 0 && !m_failed) {
+        m_failed = true;
+        m_error = errno;
+    }
     m_file = nullptr;
     if (m_failed) {
-        reportError("failed to write the capture sound to '%s'", m_path);
+        reportError("failed to write the capture sound to '%s': %s", m_path, std::strerror(m_error));
         return -1;
     }
     return 0;

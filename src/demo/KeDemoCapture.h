@@ -28,6 +28,9 @@ public:
     void clearLine();
     // Ends the line.
     void finish();
+    // True when the line is shown and standard output is the same terminal: the per-frame log
+    // lines would only scroll it away.
+    bool replacesFrameLines() const { return m_show && m_logOnTerminal; }
 
 private:
     bool m_show;
@@ -63,6 +66,7 @@ private:
     int64_t m_from = 0;
     int64_t m_frames = 0;  // frames (stereo pairs) written
     bool m_failed = false;
+    int m_error = 0;  // errno of the first failure
     std::vector<int16_t> m_buffer;  // one capture frame's sound, made once
     char m_path[4096] = {};
 };

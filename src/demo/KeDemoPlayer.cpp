@@ -5,11 +5,15 @@
 #include "core/KeError.h"
 #include "demo/KeDemoCapture.h"
 #include "kf/kfile.h"
+#include "platform/KeVideoEncoder.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -505,13 +509,52 @@ int32_t keDemoCaptureTime(int64_t frame, double fps) {
     return static_cast<int32_t>(static_cast<double>(frame) * 1000.0 / fps);
 }
 
+int64_t keDemoCaptureFrameCount(int64_t endClock, double fps) {
+    if (endClock <= 0) return 0;
+    int64_t k = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(static_cast<double>(endClock) * fps / 1000.0)) - 2);
+    while (keDemoCaptureTime(k, fps) < endClock) ++k;
+    while (k > 0 && keDemoCaptureTime(k - 1, fps) >= endClock) --k;
+    return k;
+}
+
+namespace {
+
+// Makes the folder `path` lies in, with its parents; false with errno's reason when it cannot.
+bool makeFolderOf(const char* path, std::string* reason) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        *reason = "cannot make the folder '" + folder.string() + "': " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int keDemoCaptureWith(const char* path, const DemoCaptureOptions& options, IKeDemoBackend& be) {
+    const unsigned errorsBefore = keErrorCount();
     const double fps = std::isfinite(options.fps) && options.fps > 0 ? options.fps : 30.0;
     // The base name is fixed before loading moves the working directory.
     char base[KE_DEMO_PATH];
     keDemoAbsolutePath(options.base ? options.base : "", base, sizeof base);
     char wav[KE_DEMO_PATH] = {};
-    if (options.wavPath) keDemoAbsolutePath(options.wavPath, wav, sizeof wav);
+    if (options.video) {
+        // The video's sound, beside it until ffmpeg has taken it in.
+        const std::filesystem::path b(base);
+        std::snprintf(wav, sizeof wav, "%s/.%s.%ld.wav", b.parent_path().string().c_str(),
+                      b.filename().string().c_str(), static_cast<long>(::getpid()));
+    } else if (options.wavPath) {
+        keDemoAbsolutePath(options.wavPath, wav, sizeof wav);
+    }
+    std::string reason;
+    if (!makeFolderOf(base, &reason) || (wav[0] && !makeFolderOf(wav, &reason))) {
+        reportError("%s", reason.c_str());
+        return -1;
+    }
+    const char* format = options.format && std::strcmp(options.format, "png") == 0 ? "png" : "bmp";
 
     auto def = std::make_unique<DemoDefinition>();
     if (loadAndPrepare(*def, path, be) != 0) return -1;
@@ -519,15 +562,28 @@ int keDemoCaptureWith(const char* path, const DemoCaptureOptions& options, IKeDe
     printMessage(KE_INFO, "Start capturing: basename='%s' fps=%f", base, fps);
     const int64_t endClock = keDemoEndClock(*def);
     const int64_t from = options.from > 0 ? options.from : 0;
-    int64_t total = static_cast<int64_t>(std::ceil(static_cast<double>(endClock) * fps / 1000.0));
-    if (options.to >= 0 && options.to < total) total = options.to;
-    KeDemoCaptureProgress progress(options.progress, from, total, fps);
+    const int64_t frames = keDemoCaptureFrameCount(endClock, fps);
     DemoPlayState st;
+    if (from > 0 && from >= frames) {
+        printMessage(KE_ERROR, "-capfrom %lld lies past the demo's end: at %g frames per second it has %lld frames "
+                               "(0 to %lld)",
+                     static_cast<long long>(from), fps, static_cast<long long>(frames),
+                     static_cast<long long>(frames - 1));
+        endPlayback(*def, st, be);
+        return KE_DEMO_CAPTURE_OUT_OF_RANGE;
+    }
+    if (options.to > frames) {
+        printMessage(KE_INFO, "The demo ends at frame %lld: the range stops there, before -capto %d",
+                     static_cast<long long>(frames), options.to);
+    }
+    const int64_t total = options.to >= 0 && options.to < frames ? options.to : frames;
+    KeDemoCaptureProgress progress(options.progress, from, total, fps);
     KeDemoWavWriter wavWriter;
     if (wav[0] && wavWriter.open(wav, fps, from) != 0) {
         endPlayback(*def, st, be);
         return -1;
     }
+    KeVideoEncoder video;
 
     st.origin = 0;
     int result = 0;
@@ -545,18 +601,54 @@ int keDemoCaptureWith(const char* path, const DemoCaptureOptions& options, IKeDe
         if (st.finished) break;
         if (wavWriter.isOpen()) wavWriter.frame(k, st, be);
         if (k < from) continue;
-        std::snprintf(file, sizeof file, "%s_%06lld.bmp", base, static_cast<long long>(k));
-        if (be.screenshot(file) != 0) {
-            result = -1;
-            break;
+        if (options.video) {
+            int w = 0, h = 0;
+            const uint8_t* rgb = be.grabFrame(&w, &h);
+            if (!rgb) {
+                reportError("failed to grab the screen");
+                result = -1;
+                break;
+            }
+            if (!video.isStarted() && !video.start(base, w, h, fps, &reason)) {
+                reportError("failed to write the video '%s': %s", base, reason.c_str());
+                result = -1;
+                break;
+            }
+            if (!video.writeFrame(rgb)) {
+                result = -1;  // ffmpeg's own words come with finish
+                break;
+            }
+            std::snprintf(file, sizeof file, "%s", base);
+        } else {
+            std::snprintf(file, sizeof file, "%s_%06lld.%s", base, static_cast<long long>(k), format);
+            if (be.screenshot(file) != 0) {
+                result = -1;
+                break;
+            }
         }
-        progress.clearLine();
-        printMessage(KE_INFO, "Frame %5lld; time %6d ; %s", static_cast<long long>(k), t, file);
+        // On a terminal the progress line tells the same; logs keep a line per frame.
+        if (!progress.replacesFrameLines()) {
+            progress.clearLine();
+            printMessage(KE_INFO, "Frame %5lld; time %6d ; %s", static_cast<long long>(k), t, file);
+        }
         progress.frame(k, st.lastTime);
     }
     progress.finish();
     if (wavWriter.isOpen() && wavWriter.close() != 0) result = -1;
+    if (video.isStarted()) {
+        if (!video.finish(wav, &reason)) {
+            reportError("failed to write the video '%s': %s", base, reason.c_str());
+            result = -1;
+        }
+    }
+    if (options.video && wav[0]) std::remove(wav);
     endPlayback(*def, st, be);
+    const unsigned errors = keErrorCount() - errorsBefore;
+    if (result == 0 && errors > 0) {
+        printMessage(KE_WARN, "%u error%s logged during the capture: its frames are written, but it ends with status 1",
+                     errors, errors == 1 ? " was" : "s were");
+        result = -1;
+    }
     return result;
 }
 

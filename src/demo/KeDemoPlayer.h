@@ -53,7 +53,14 @@ struct DemoCaptureOptions {
     int32_t to = -1;             // frames from `to` on are not captured; -1: to the end
     const char* wavPath = nullptr;  // the music of the captured frames as a WAV file, or none
     bool progress = false;          // one progress line on the terminal, updated in place
+    const char* format = "bmp";     // frames' file format: "bmp" or "png"
+    // A video file made through ffmpeg instead of frames (`base` is then its path, the sound
+    // goes into it, and `wavPath` is not used); the range must be the whole demo.
+    bool video = false;
 };
+
+// keDemoCaptureWith's result when the range lies wholly past the demo's end.
+constexpr int KE_DEMO_CAPTURE_OUT_OF_RANGE = -2;
 
 // The frame time of capture frame k at `fps` (ms, truncated).
 int32_t keDemoCaptureTime(int64_t frame, double fps);
@@ -63,7 +70,11 @@ int64_t keDemoEndClock(const DemoDefinition& def);
 
 // Loads, prepares and plays the demo in real time. 0, or -1 when loading or a frame failed.
 int keDemoPlayWith(const char* path, IKeDemoBackend& backend);
-// Loads, prepares and captures the demo. 0, or -1 (loading, a frame or a file failed).
+// The number of frames a whole capture at `fps` writes: those whose time lies before the end.
+int64_t keDemoCaptureFrameCount(int64_t endClock, double fps);
+// Loads, prepares and captures the demo into the folder of the base name, made when missing.
+// 0; -1 when loading, a frame or a file failed, or when any error was logged meanwhile (the
+// frames are written all the same); KE_DEMO_CAPTURE_OUT_OF_RANGE.
 int keDemoCaptureWith(const char* path, const DemoCaptureOptions& options, IKeDemoBackend& backend);
 
 // The same through the running engine.

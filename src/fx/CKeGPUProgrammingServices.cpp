@@ -389,8 +389,19 @@ bool CKeGPUProgrammingServices::compileShader(SShaderCompiledEntry& e, std::stri
         messages += "macros: " + keShaderMacroText(e.macros) + "\n";
         if (error) {
             const size_t at = messages.find("memory(");
-            *error = std::string("Failed to Compile ") + stageName(e.vertex) + " shader " + e.file + "\n" +
-                     (at == std::string::npos ? messages : messages.substr(at));
+            if (at != std::string::npos) messages.erase(0, at);
+        }
+        // The compiler reads the source from memory: its lines name the file they are about.
+        for (size_t at = 0; (at = messages.find("memory(", at)) != std::string::npos;) {
+            if (at == 0 || messages[at - 1] == '\n') {
+                messages.replace(at, 6, e.file);
+                at += e.file.size();
+            } else {
+                at += 7;
+            }
+        }
+        if (error) {
+            *error = std::string("Failed to Compile ") + stageName(e.vertex) + " shader " + e.file + "\n" + messages;
         } else {
             printMessage(KE_ERROR, "KeGPU: Failed to Compile %s shader %s\n%s", stageName(e.vertex), e.file.c_str(),
                          messages.c_str());

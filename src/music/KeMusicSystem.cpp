@@ -6,9 +6,13 @@ namespace kolm {
 
 namespace {
 KeMusicSystem g_music;
+KeAudioBackend g_output = KeAudioBackend::Sdl;
 }  // namespace
 
 KeMusicSystem& keMusicSystem() { return g_music; }
+
+void keSetMusicOutput(KeAudioBackend backend) { g_output = backend; }
+KeAudioBackend keMusicOutput() { return g_output; }
 
 void keMusicDestroy(KeMusic* music) {
     if (!music) return;

@@ -32,6 +32,10 @@ KeMusicSystem& keMusicSystem();
 // tests pass KeAudioBackend::Null). 0, or -1 after logging "fails to create music list" (ERROR)
 // or when no audio output at all can be had. Starting a started system does nothing.
 int keMusicSystemStart(KeAudioBackend backend = KeAudioBackend::Sdl);
+// The output the engine start-up brings the music list up with: SDL unless told otherwise. A
+// capture takes its time from the frame index and opens no audio device at all (Null).
+void keSetMusicOutput(KeAudioBackend backend);
+KeAudioBackend keMusicOutput();
 // Deletes every music, frees the list and shuts the audio output down.
 void keMusicSystemStop();
 

@@ -3,6 +3,7 @@
 #include "package/KePackage.h"
 
 #include "core/KeError.h"
+#include "package/KeZipReader.h"
 #include "platform/KeExeResources.h"
 
 #include <algorithm>
@@ -199,6 +200,10 @@ int addDemoPart(ArchiveWriter& w, const fs::path& demo, const KePackageSources& 
         std::error_code ec;
         if (fs::is_regular_file(name, ec)) w.addFile(base, name, name);
     }
+    // The demo's screen settings travel with it: a packaged run that finds no setup file on
+    // disk and cannot ask uses these.
+    std::error_code ec;
+    if (fs::is_regular_file(base / "kolm-setup.ini", ec)) w.addFile(base, "kolm-setup.ini", "kolm-setup.ini");
     return 0;
 }
 
@@ -256,6 +261,29 @@ bool appendArchive(const std::string& archive, const std::string& exe, uint32_t 
     return true;
 }
 
+// Tells what a build wrote: every entry with its size, then the files and their sizes.
+void reportWritten(const std::string& archive, const std::vector<std::string>& outputs) {
+    std::string bytes;
+    KeZipReader zip;
+    std::string error;
+    if (!readWhole(archive, &bytes) || !zip.open(bytes.data(), bytes.size(), &error)) return;
+    uint64_t total = 0;
+    size_t files = 0;
+    for (const KeZipEntry& e : zip.entries()) {
+        if (e.isFolder) continue;
+        logLine("%12llu  %s", static_cast<unsigned long long>(e.size), e.name.c_str());
+        total += e.size;
+        ++files;
+    }
+    logLine("%zu files, %llu bytes, packed into an archive of %zu bytes", files,
+            static_cast<unsigned long long>(total), bytes.size());
+    for (const std::string& out : outputs) {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(out, ec);
+        logLine("Wrote %s (%llu bytes)", out.c_str(), static_cast<unsigned long long>(ec ? 0 : size));
+    }
+}
+
 enum class Kind { Demo, Scene, Shaders };
 
 int build(const char* output, const char* source, bool sideFile, Kind kind, const KePackageSources& sources) {
@@ -307,11 +335,13 @@ int build(const char* output, const char* source, bool sideFile, Kind kind, cons
 
     if (sideFile) {
         scratch.succeeded = moveIntoPlace(scratch, archive, side) && moveIntoPlace(scratch, exeTmp, out.string());
+        if (scratch.succeeded) reportWritten(side, {out.string(), side});
         return scratch.succeeded ? 0 : -1;
     }
     const uint32_t id = kind == Kind::Shaders ? KE_RESOURCE_SHADERS : KE_RESOURCE_PACKAGE;
     if (!appendArchive(archive, exeTmp, id)) return -1;
     scratch.succeeded = moveIntoPlace(scratch, exeTmp, out.string());
+    if (scratch.succeeded) reportWritten(archive, {out.string()});
     return scratch.succeeded ? 0 : -1;
 }
 

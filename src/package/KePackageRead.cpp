@@ -142,7 +142,11 @@ int keExtractPackage(const void* data, size_t size, const char* folder) {
         scene = scene || contains(e.name, "kolm.kscn");
         demo = demo || contains(e.name, "kolm.demo.ini");
     }
-    if (!backup || !scene || demo) return -1;
+    if (demo) {
+        recordErrorBox(-1, "only packaged scenes can be extracted");
+        return -1;
+    }
+    if (!backup || !scene) return -1;
 
     // Everything that would be written is checked before the first folder is made: names,
     // links, and that each taken entry reads back whole with its CRC.

@@ -5,6 +5,9 @@
 //   - SDL2 audio. When the default driver cannot be initialised or cannot open a device (no
 //     sound card, no sound server), SDL's "dummy" driver is used instead: it consumes audio in
 //     real time, so playback, positions and demo timing behave the same on a headless machine.
+//     All outputs share one SDL device (the dummy driver opens only one): the output unpaused
+//     last is heard, the others stand still as if paused until they are unpaused again. SDL is
+//     started without its signal handlers, so SIGINT and SIGTERM stay the program's own.
 //   - Null: no thread, a counting clock. Tests pump buffers and move the clock by hand
 //     (CKeAudioOutputNull::pump, advanceClock) and read exact, repeatable positions.
 //

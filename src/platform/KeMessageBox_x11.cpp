@@ -107,7 +107,7 @@ bool keShowX11MessageBox(const char* text, const char* title) {
     bool pressed = false;
     while (!done) {
         XEvent ev;
-        XNextEvent(dpy, &ev);
+        if (!keNextX11Event(dpy, &ev)) break;
         switch (ev.type) {
         case Expose:
             if (ev.xexpose.count == 0) {

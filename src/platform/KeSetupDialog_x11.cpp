@@ -386,7 +386,10 @@ bool CKeSetupDialogX11::run(const KeSetupDialogContent& content, KeSetupDialogAn
     int result = -1;
     while (result < 0) {
         XEvent ev;
-        XNextEvent(dialog.dpy, &ev);
+        if (!keNextX11Event(dialog.dpy, &ev)) {
+            result = 0;  // stopped by a signal: as if closed
+            break;
+        }
         result = dialog.handle(ev);
     }
     answer->selected = dialog.selected;

@@ -1,5 +1,9 @@
 #include "platform/KeX11.h"
 
+#include "platform/KeStopSignals.h"
+
+#include <poll.h>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -13,6 +17,16 @@ Display* keOpenX11Display() {
         usleep(20000);
     }
     return nullptr;
+}
+
+bool keNextX11Event(Display* dpy, XEvent* ev) {
+    while (XPending(dpy) == 0) {
+        if (keStopSignal() != 0) return false;
+        pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+        ::poll(&fd, 1, 100);  // a signal cuts the wait short, or it ends within 0.1 s
+    }
+    XNextEvent(dpy, ev);
+    return true;
 }
 
 }  // namespace kolm

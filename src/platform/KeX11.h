@@ -10,4 +10,8 @@ namespace kolm {
 // display that is really not there. Null when DISPLAY is unset or no connection can be made.
 Display* keOpenX11Display();
 
+// The next event of `dpy` into `ev`, waiting for it; false (no event) once SIGINT or SIGTERM
+// asked the program to stop (KeStopSignals.h), so that a dialog never outlives Ctrl+C.
+bool keNextX11Event(Display* dpy, XEvent* ev);
+
 }  // namespace kolm

@@ -5,6 +5,7 @@
 #include "runtime/KeLoadingScreen.h"
 #include "music/KeMusicSystem.h"
 #include "core/KeBmp.h"
+#include "core/KeFileOut.h"
 #include "core/KeError.h"
 #include "runtime/CKeManager.h"
 #include "fx/IKeEffectManager.h"
@@ -15,6 +16,7 @@
 #include "files/KeFileSystem.h"
 #include "fx/IKeGPUProgrammingServices.h"
 #include "platform/KeMessageBox.h"
+#include "platform/KeStopSignals.h"
 #include "gl/KeFrameCopy.h"
 #include "gl/KeScreenGrab.h"
 #include "gl/KeSwapControl.h"
@@ -24,6 +26,7 @@
 #include "render/KeLppSettings.h"
 #include "engine/CKeSceneNodeAnimatorCamera.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -306,7 +309,7 @@ int keStartEngine(const EngineSetup& setup) {
     if (setup.hideMouse != -1 && setup.hideMouse != 0) g_ctx.device->getCursorControl()->setVisible(false);
     keSetCameraRange(setup.cameraNear, setup.cameraFar);
 
-    if (keMusicSystemStart() != 0) {
+    if (keMusicSystemStart(keMusicOutput()) != 0) {
         // Roll everything back so that a second start does not find a device left over.
         releaseDevice();
         recordErrorBox(-1, "Failed to setup music replay");
@@ -327,7 +330,8 @@ int keStopEngine() {
 // ---------------------------------------------------------------------------------------------
 // Frames
 
-bool keRun() { return g_ctx.device && g_ctx.device->run(); }
+// A SIGINT or SIGTERM ends every loop as closing the window would.
+bool keRun() { return g_ctx.device && keStopSignal() == 0 && g_ctx.device->run(); }
 
 namespace {
 
@@ -535,46 +539,75 @@ void keSleep(int32_t milliseconds) {
 // ---------------------------------------------------------------------------------------------
 // Screenshots
 
-int keScreenShot(const char* path) {
-    if (!g_ctx.driver || !path) {
-        recordError(1, "failed to grab the screen\n");
-        return -1;
-    }
+namespace {
+
+// The pixels of the frame last shown and the file image made of them, kept from shot to shot:
+// a capture writes every frame without allocating.
+std::vector<u8> g_shotRgb, g_shotFile;
+
+}  // namespace
+
+const uint8_t* keGrabFrame(int* width, int* height) {
+    if (!g_ctx.driver) return nullptr;
     // The frame last presented; before the first one, whatever the back buffer holds.
     const bool presented = g_ctx.driver->getDriverType() == video::EDT_OPENGL && g_frameCopy.current();
     const core::dimension2d<u32> size =
         presented ? core::dimension2d<u32>(static_cast<u32>(g_frameCopy.width()), static_cast<u32>(g_frameCopy.height()))
                   : g_ctx.driver->getScreenSize();
     const int w = static_cast<int>(size.Width), h = static_cast<int>(size.Height);
-    // The pixels and the file image live in buffers kept from shot to shot: a capture writes
-    // every frame without allocating.
-    static std::vector<u8> rgb, fileImage;
-    rgb.resize(static_cast<size_t>(w) * h * 3);
+    g_shotRgb.resize(static_cast<size_t>(w) * h * 3);
     bool grabbed = false;
     if (presented) {
-        grabbed = g_frameCopy.read(rgb.data());
+        grabbed = g_frameCopy.read(g_shotRgb.data());
     } else if (g_ctx.driver->getDriverType() == video::EDT_OPENGL) {
-        grabbed = keReadBackBufferRGB(w, h, rgb.data());
+        grabbed = keReadBackBufferRGB(w, h, g_shotRgb.data());
     } else if (video::IImage* shot = g_ctx.driver->createScreenShot(video::ECF_R8G8B8)) {
-        shot->copyToScaling(rgb.data(), size.Width, size.Height, video::ECF_R8G8B8);
+        shot->copyToScaling(g_shotRgb.data(), size.Width, size.Height, video::ECF_R8G8B8);
         shot->drop();
         grabbed = true;
     }
-    if (!grabbed) {
+    if (!grabbed) return nullptr;
+    *width = w;
+    *height = h;
+    return g_shotRgb.data();
+}
+
+int keScreenShot(const char* path) {
+    int w = 0, h = 0;
+    const uint8_t* rgb = path ? keGrabFrame(&w, &h) : nullptr;
+    if (!rgb) {
         recordError(1, "failed to grab the screen\n");
         return -1;
     }
     // BMP is written by our own writer: the library's writes 24-bit images with red and blue
-    // exchanged. Other extensions go to the library's writer of that extension.
-    const char* dot = std::strrchr(path, '.');
+    // exchanged. Other extensions go to the library's writer of that extension, into memory;
+    // either way the file is whole or not there at all.
+    const char* dot = std::strrchr(path, '/');
+    dot = std::strrchr(dot ? dot : path, '.');
     bool ok = false;
+    int reason = 0;
     if (dot && strcasecmp(dot, ".bmp") == 0) {
-        ok = keWriteBmp24(path, w, h, rgb.data(), &fileImage);
-    } else if (video::IImage* image = g_ctx.driver->createImageFromData(video::ECF_R8G8B8, size, rgb.data(), false, true)) {
-        ok = g_ctx.driver->writeImageToFile(image, path);
+        ok = keWriteBmp24(path, w, h, rgb, &g_shotFile);
+        reason = ok ? 0 : errno;
+    } else if (video::IImage* image = g_ctx.driver->createImageFromData(
+                   video::ECF_R8G8B8, core::dimension2d<u32>(static_cast<u32>(w), static_cast<u32>(h)),
+                   const_cast<uint8_t*>(rgb), false, true)) {
+        // Room for the image uncompressed with the format's own overhead.
+        g_shotFile.resize(static_cast<size_t>(w) * h * 4 + 65536);
+        io::IWriteFile* file = g_ctx.device->getFileSystem()->createMemoryWriteFile(
+            g_shotFile.data(), static_cast<s32>(g_shotFile.size()), path, false);
+        if (file) {
+            if (g_ctx.driver->writeImageToFile(image, file)) {
+                const long size = file->getPos();
+                ok = size > 0 && keWriteFileWhole(path, g_shotFile.data(), static_cast<size_t>(size));
+                reason = ok ? 0 : errno;
+            }
+            file->drop();
+        }
         image->drop();
     }
     if (!ok) {
+        if (reason != 0) printMessage(KE_ERROR, "cannot write '%s': %s", path, std::strerror(reason));
         recordError(1, "failed to save screenshot to file '%s'\n", path);
         return -1;
     }

@@ -49,7 +49,8 @@ int keStartEngine(const EngineSetup& setup);
 int keStopEngine();
 bool keIsStarted();
 
-// Pumps the window's messages; false once the window was closed (or no engine runs).
+// Pumps the window's messages; false once the window was closed, a SIGINT or SIGTERM asked
+// the program to stop (platform/KeStopSignals.h), or no engine runs.
 bool keRun();
 // Renders one frame: begin, renderer, GUI, 2D batch, end, last-frame hook.
 int keSync();
@@ -102,8 +103,12 @@ uint32_t keFrameIndex();
 void keSleep(int32_t milliseconds);
 
 // Writes the frame last presented (24-bit RGB; before the first one, the back buffer) with the
-// writer of the path's extension.
+// writer of the path's extension, whole or not at all; a failure names the path and the
+// system's reason.
 int keScreenShot(const char* path);
+// The frame keScreenShot would write: width x height pixels, 3 bytes each (R, G, B), rows top
+// to bottom, valid until the next grab or shot; null when it cannot be read.
+const uint8_t* keGrabFrame(int* width, int* height);
 
 // Backdrop colour 0xRRGGBB, cleared to black at each start-up.
 void keSetBackdropColor(uint32_t rgb);

@@ -28,6 +28,17 @@ expect "no file, no display: cancelled" 255 "" env -u DISPLAY CI=true "$kolm"
 expect "no file, not a terminal: cancelled" 255 "" env CI=true "$kolm" -paused
 expect "userlog still logs errors" 255 "ERROR : File format of 'a.bmp' is not supported" env CI=true "$kolm" -userlog a.bmp
 
+# Capture options that cannot be carried out: status 2 and the reason, before anything starts.
+expect "capfps not a number" 2 "ERROR : -capfps needs a number of frames per second, not 'abc'" \
+    env CI=true "$kolm" -cap f -capfps abc d.demo.ini
+expect "reversed range" 2 "ERROR : -capto 10 is not after -capfrom 20: the range holds no frame" \
+    env CI=true "$kolm" -cap f -capfrom 20 -capto 10 d.demo.ini
+expect "range into a video" 2 "" env CI=true "$kolm" -cap v.mp4 -capfrom 30 d.demo.ini
+# A video without ffmpeg on PATH: said so, status 2.
+expect "video without ffmpeg" 2 "" env CI=true PATH=/nonexistent "$kolm" -cap v.mp4 d.demo.ini
+env CI=true PATH=/nonexistent "$kolm" -cap v.mp4 d.demo.ini 2>/dev/null | grep -qF "needs ffmpeg, which is not installed" ||
+    { echo "FAIL: no word about ffmpeg"; fail=1; }
+
 # An executable whose full path is longer than 260 characters starts like any other.
 deep="$work/$(printf 'd%.0s' $(seq 120))/$(printf 'e%.0s' $(seq 120))/$(printf 'f%.0s' $(seq 40))"
 mkdir -p "$deep"

@@ -106,6 +106,44 @@ TEST(CommandLine, CaptureRangeAndSound) {
     }
 }
 
+// Capture options that cannot be carried out are usage errors (status 2) with a reason, never
+// an empty capture; the values the player would use stay as they were read.
+TEST(CommandLine, CaptureUsageErrors) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;  // a piece of the reason, or null: usable
+    } cases[] = {
+        {{"-cap", "f", "-capfps", "24.5", "-capfrom", "10", "-capto", "20", "d.demo.ini"}, nullptr},
+        {{"-cap", "f", "-capfps", "0", "-capformat", "png", "d.demo.ini"}, nullptr},
+        {{"-cap", "f", "-capfps", "-25", "d.demo.ini"}, nullptr},
+        {{"-cap", "out/show.mp4", "d.demo.ini"}, nullptr},
+        {{"-cap", "f", "-capfps", "abc", "d.demo.ini"}, "-capfps needs a number of frames per second, not 'abc'"},
+        {{"-cap", "f", "-capfps", "30fps", "d.demo.ini"}, "not '30fps'"},
+        {{"-cap", "f", "-capfps", "nan", "d.demo.ini"}, "not 'nan'"},
+        {{"-cap", "f", "-capfps", "1e40", "d.demo.ini"}, "not '1e40'"},
+        {{"-cap", "f", "-capfrom", "x", "d.demo.ini"}, "-capfrom needs a frame number (0 or more), not 'x'"},
+        {{"-cap", "f", "-capto", "-5", "d.demo.ini"}, "-capto needs a frame number"},
+        {{"-cap", "f", "-capfrom", "300", "-capto", "150", "d.demo.ini"}, "-capto 150 is not after -capfrom 300"},
+        {{"-cap", "f", "-capfrom", "150", "-capto", "150", "d.demo.ini"}, "the range holds no frame"},
+        {{"-cap", "f", "-capformat", "jpg", "d.demo.ini"}, "-capformat is png or bmp, not 'jpg'"},
+        {{"-cap", "v.MKV", "-capfrom", "30", "d.demo.ini"}, "cannot be captured into a video"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const KeCommandLine cl = keParseCommandLine(c.args);
+        if (!c.error)
+            EXPECT_EQ(cl.captureError, "");
+        else
+            EXPECT_NE(cl.captureError.find(c.error), std::string::npos) << cl.captureError;
+    }
+    EXPECT_STREQ(keCaptureVideoContainer("out/show.mp4"), ".mp4");
+    EXPECT_STREQ(keCaptureVideoContainer("show.WebM"), ".webm");
+    EXPECT_EQ(keCaptureVideoContainer("out.mp4/show"), nullptr);
+    EXPECT_EQ(keCaptureVideoContainer("out/show"), nullptr);
+}
+
 TEST(CommandLine, PackingToolsByArgumentCount) {
     KeCommandLine cl = keParseCommandLine({"-demoexe", "out", "a.demo.ini"});
     EXPECT_EQ(cl.tool, KeToolMode::DemoExe);

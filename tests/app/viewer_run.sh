@@ -2,7 +2,7 @@
 # The scene viewer end to end under a display, on the example scene: two "-framestart" frames
 # differ where the camera moved; "kolm-sync" moves a paused viewer to the frame it names; an
 # exporter's in-place rewrite with a pause half-way reloads once, when complete, and an atomic
-# save (temporary file renamed over the scene) once more. Every run ends by itself.
+# save (temporary file renamed over the scene) once more; SIGINT and SIGTERM end it cleanly.
 # Usage: viewer_run.sh KOLM KOLM_SYNC SOURCE_DIR
 set -u
 kolm="$1"
@@ -108,6 +108,22 @@ wait $pid
 updates=$(grep -c "^Update Scene\.\.\.$" "$work/out")
 [ "$updates" = 2 ] || { echo "FAIL: $updates reloads, expected 2"; cat "$work/out"; fail=1; }
 if grep -q "UPDATE SCENE FAILED" "$work/out"; then echo "FAIL: a reload failed"; cat "$work/out"; fail=1; fi
+
+# Ctrl+C and kill end a running viewer cleanly (SDL's audio start-up must not swallow them):
+# its end line, and the status of the signal.
+for sig in INT TERM; do
+    rm -f "$work/out"
+    "$kolm" -windowed 1 -display 320x240 "$scene" </dev/null >"$work/out" 2>&1 &
+    pid=$!
+    started 1
+    kill -"$sig" "$pid"
+    wait "$pid"
+    code=$?
+    want=143
+    [ "$sig" = INT ] && want=130
+    [ "$code" = "$want" ] || { echo "FAIL: SIG$sig: exit $code, expected $want"; cat "$work/out"; fail=1; }
+    grep -qxF "Kolm Engine scene viewer ended" "$work/out" || { echo "FAIL: SIG$sig: no end line"; cat "$work/out"; fail=1; }
+done
 
 [ "$fail" = 0 ] && echo "viewer run: all passed"
 exit $fail

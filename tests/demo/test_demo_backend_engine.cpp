@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <vector>
 
 using namespace irr;
 using namespace kolm;
@@ -101,6 +102,45 @@ TEST_F(DemoBackendEngine, ExtrasShowHideAndParkTheirEmitters) {
     // The emitter that was never made is skipped without a report.
     EXPECT_TRUE(log.text.empty()) << log.text;
     keDemoFree(def, backend);
+}
+
+// The sound of a capture range is the very slice of the whole capture's sound, whatever second
+// it starts at: a capture split over machines joins without a seam in the music (44.1 kHz mono,
+// and 22.05 kHz stereo, whose frames fall twice on one music frame).
+TEST_F(DemoBackendEngine, RangeSoundIsTheWholeCapturesSlice) {
+    const struct {
+        const char* file;
+        int seconds;
+    } musics[] = {
+        {KOLM_SOURCE_DIR "/examples/showcase/music/showcase.mp3", 15},
+        {KOLM_SOURCE_DIR "/tests/data/music/chirp.mp3", 2},
+    };
+    constexpr int kFrame = 1470;  // 44100 / 30: one capture frame at 30 frames a second
+    constexpr int kRangeFrames = 12;
+    for (const auto& m : musics) {
+        SCOPED_TRACE(m.file);
+        std::vector<int16_t> whole(static_cast<size_t>(2 * kFrame * 30 * (m.seconds + 1)));
+        {
+            CKeDemoBackendEngine backend;
+            ASSERT_EQ(backend.loadMusic(m.file, 0), 0) << log.text;
+            for (size_t k = 0; k * kFrame * 2 < whole.size(); ++k)
+                ASSERT_EQ(backend.musicSound(0, static_cast<int64_t>(k) * kFrame, kFrame, &whole[2 * k * kFrame]), 0);
+            backend.deleteMusic(0);
+        }
+        for (int second = 1; second <= m.seconds; ++second) {
+            SCOPED_TRACE(second);
+            CKeDemoBackendEngine backend;
+            ASSERT_EQ(backend.loadMusic(m.file, 0), 0);
+            std::vector<int16_t> range(2 * kFrame * kRangeFrames);
+            const int64_t from = static_cast<int64_t>(second) * 30;
+            for (int k = 0; k < kRangeFrames; ++k)
+                ASSERT_EQ(backend.musicSound(0, (from + k) * kFrame, kFrame, &range[2 * k * kFrame]), 0);
+            int differing = 0;
+            for (size_t i = 0; i < range.size(); ++i) differing += range[i] != whole[2 * from * kFrame + i];
+            EXPECT_EQ(differing, 0);
+            backend.deleteMusic(0);
+        }
+    }
 }
 
 }  // namespace

@@ -46,9 +46,10 @@ protected:
     }
 
     // Runs `program args` in `where`; its exit status, or -1. Its output goes to kolm.log there.
-    static int run(const std::string& where, const std::string& program, const std::string& args) {
+    static int run(const std::string& where, const std::string& program, const std::string& args,
+                   const std::string& log = "kolm.log") {
         const std::string command = "cd '" + where + "' && CI=true SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" +
-                                    program + "' " + args + " </dev/null >kolm.log 2>&1";
+                                    program + "' " + args + " </dev/null >'" + log + "' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -111,6 +112,40 @@ TEST_F(DemoPackage, ExecutableWithSideFileCapturesTheUnpackedFrames) {
     ASSERT_EQ(run(unpacked, kKolm, range + " '" + kShowcase + "'"), 0) << readAll(unpacked + "/kolm.log");
     ASSERT_EQ(run(packed, "./side", range), 0) << readAll(packed + "/kolm.log");
     expectSameCapture(unpacked, packed, 62, 74);
+}
+
+// A package carries its demo folder's "kolm-setup.ini": run alone in an empty folder, where no
+// setup file is found and no dialog can ask, it captures at its author's size (the showcase's
+// 640 x 360), the very frames of the unpacked demo run from its own folder. Building it lists
+// what was written; extracting a demo package says why it does nothing.
+TEST_F(DemoPackage, PackageCarriesItsSetupFile) {
+    ASSERT_EQ(run(dir.path, kKolm, "-demoexe out/showcase '" + kShowcase + "'"), 0) << readAll(dir.path + "/kolm.log");
+    const std::string built = readAll(dir.path + "/kolm.log");
+    EXPECT_NE(built.find("  kolm-setup.ini\n"), std::string::npos) << built;
+    EXPECT_NE(built.find("  kolm.demo.ini\n"), std::string::npos) << built;
+    EXPECT_NE(built.find("Wrote " + dir.path + "/out/showcase ("), std::string::npos) << built;
+
+    const std::string alone = dir.path + "/alone";
+    fs::create_directories(alone);
+    fs::copy_file(dir.path + "/out/showcase", alone + "/showcase");
+    const std::string unpacked = dir.path + "/unpacked";
+    const std::string range = " -capfps 10 -capfrom 62 -capto 64";
+    ASSERT_EQ(run(fs::path(kShowcase).parent_path().string(), kKolm,
+                  "showcase.demo.ini -cap '" + unpacked + "/c'" + range, dir.path + "/unpacked.log"),
+              0)
+        << readAll(dir.path + "/unpacked.log");
+    ASSERT_EQ(run(alone, "./showcase", "-cap c" + range), 0) << readAll(alone + "/kolm.log");
+    for (int k : {62, 63}) {
+        const std::string want = frame(unpacked, k);
+        ASSERT_EQ(want.size(), 54u + 640u * 360u * 3u) << k;
+        EXPECT_TRUE(want == frame(alone, k)) << "frame " << k << " differs";
+    }
+    EXPECT_NE(readAll(alone + "/kolm.log").find("the package's own sets the screen"), std::string::npos);
+
+    EXPECT_EQ(run(alone, "./showcase", "-extract"), 1);
+    EXPECT_NE(readAll(alone + "/kolm.log").find("ERROR : only packaged scenes can be extracted"), std::string::npos)
+        << readAll(alone + "/kolm.log");
+    EXPECT_FALSE(fs::exists(alone + "/ExeExtract"));
 }
 
 }  // namespace

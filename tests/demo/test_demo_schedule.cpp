@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -332,6 +333,56 @@ TEST_F(CaptureLoop, RangesAndAFailingFile) {
     EXPECT_EQ(keDemoCaptureWith("two.demo.ini", o, failing), -1);
     EXPECT_EQ(failing.screenshots.size(), 2u);
     EXPECT_TRUE(failing.called("delete music 1"));  // freed after the failure
+}
+
+// The capture makes its folder; a range wholly past the demo's end is refused (status 2 at the
+// entry) and one that runs past it stops at the end and says so.
+TEST_F(CaptureLoop, FolderIsMadeAndRangesPastTheEnd) {
+    FakeDemoBackend be;
+    DemoCaptureOptions o;
+    o.base = "new/deeper/f";
+    o.fps = 10;
+    o.from = 5;
+    o.to = 50;
+    ASSERT_EQ(keDemoCaptureWith("two.demo.ini", o, be), 0) << log.text;
+    EXPECT_TRUE(std::filesystem::is_directory("new/deeper"));
+    EXPECT_EQ(be.screenshots.size(), 5u);  // 5 to 9: the demo has 10 frames at 10 a second
+    EXPECT_TRUE(log.contains("The demo ends at frame 10: the range stops there, before -capto 50")) << log.text;
+
+    FakeDemoBackend past;
+    o.from = 10;
+    o.to = -1;
+    EXPECT_EQ(keDemoCaptureWith("two.demo.ini", o, past), KE_DEMO_CAPTURE_OUT_OF_RANGE);
+    EXPECT_TRUE(past.screenshots.empty());
+    EXPECT_TRUE(log.contains("ERROR : -capfrom 10 lies past the demo's end: at 10 frames per second it has 10 "
+                             "frames (0 to 9)"))
+        << log.text;
+    EXPECT_TRUE(past.called("delete music 1"));
+
+    // A folder that cannot be made: the reason, and nothing loaded.
+    std::ofstream("file") << "x";
+    FakeDemoBackend blocked;
+    o.base = "file/f";
+    o.from = 0;
+    EXPECT_EQ(keDemoCaptureWith("two.demo.ini", o, blocked), -1);
+    EXPECT_TRUE(blocked.screenshots.empty());
+    EXPECT_TRUE(log.contains("ERROR : cannot make the folder '" + dir.path + "/file': Not a directory")) << log.text;
+}
+
+// Any error logged while the demo loads or plays fails the capture, though every frame is
+// written: a render farm must not ship a demo that lost its camera shaders.
+TEST_F(CaptureLoop, AnErrorLoggedMeanwhileFailsTheCapture) {
+    std::ofstream("shader.demo.ini") << "[part1]\ntime = 0\nfilename = a.kscn\nshader.0.name = bad.hlsl\n"
+                                        "shader.0.time = 0\nshader.0.length = 500\n[part2]\ntime = 1000\n";
+    FakeDemoBackend be;
+    be.failingFiles.insert("bad.hlsl");
+    DemoCaptureOptions o;
+    o.base = "f";
+    o.fps = 10;
+    EXPECT_EQ(keDemoCaptureWith("shader.demo.ini", o, be), -1);
+    EXPECT_EQ(be.screenshots.size(), 10u);
+    EXPECT_TRUE(log.contains("ERROR : Failed to load shader bad.hlsl")) << log.text;
+    EXPECT_TRUE(log.contains("1 error was logged during the capture")) << log.text;
 }
 
 TEST_F(CaptureLoop, SplitSoundJoinsIntoTheWholeOne) {

@@ -315,7 +315,8 @@ TEST_F(ShaderCache, ErrorsGoToTheCallersTextOrToTheLogNeverBoth) {
     const CKeMacro macros[] = {{"LIGHTS", "3"}, {"FOG", nullptr}, {nullptr, nullptr}};
     EXPECT_EQ(get(*s, macros, 0, path("fx/bad.hlsl"), &error), -1);
     std::string e = error.c_str();
-    EXPECT_EQ(e.rfind("Failed to Compile Vertex shader " + path("fx/bad.hlsl") + "\nmemory(3): error: ", 0), 0u) << e;
+    // The compiler's lines name the file, not the memory it compiled from.
+    EXPECT_EQ(e.rfind("Failed to Compile Vertex shader " + path("fx/bad.hlsl") + "\n" + path("fx/bad.hlsl") + "(3): error: ", 0), 0u) << e;
     EXPECT_NE(e.find("undefinedThing"), std::string::npos);
     // The macros the shader was compiled with end the report.
     EXPECT_EQ(e.substr(e.size() - 24), "\nmacros: FOG ~LIGHTS 3~\n") << e;
@@ -324,7 +325,7 @@ TEST_F(ShaderCache, ErrorsGoToTheCallersTextOrToTheLogNeverBoth) {
     EXPECT_EQ(log.count("ERROR :"), 0) << log.all();
 
     EXPECT_EQ(get(*s, nullptr, 0, path("fx/bad.hlsl")), -1);
-    EXPECT_EQ(log.count("ERROR : KeGPU: Failed to Compile Vertex shader " + path("fx/bad.hlsl") + "\nmemory(3)"), 1) << log.all();
+    EXPECT_EQ(log.count("ERROR : KeGPU: Failed to Compile Vertex shader " + path("fx/bad.hlsl") + "\n" + path("fx/bad.hlsl") + "(3)"), 1) << log.all();
     EXPECT_EQ(log.count("ERROR : KeGPU: Failed to get shader"), 1);
 
     EXPECT_EQ(get(*s, nullptr, 0, path("fx/none.hlsl"), &error), -1);

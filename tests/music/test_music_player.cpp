@@ -365,6 +365,33 @@ TEST_F(SdlDummy, PlaysPausesResumesAndStops) {
     EXPECT_EQ(player->getPosition(), 0);
 }
 
+// SDL's dummy driver opens one device: every music loads all the same (a demo has one music
+// per part), and the one played last is the one heard, whatever its format.
+TEST_F(SdlDummy, ManyMusicsShareTheOneDevice) {
+    std::vector<std::unique_ptr<IKeMusicPlayer>> players;
+    for (int i = 0; i < 3; ++i) {
+        players.push_back(keCreateMusicPlayer(keCreateAudioOutput()));
+        ASSERT_TRUE(players.back());
+        ASSERT_EQ(players.back()->load(chirp().data(), chirp().size()), KE_MUSIC_LOADED) << i;
+    }
+    players[0]->play();
+    EXPECT_GT(waitPast(*players[0], 50), 50) << "the first music is not heard";
+    players[0]->stop();
+    players[1]->setPosition(500);
+    players[1]->play();
+    EXPECT_GT(waitPast(*players[1], 550), 550) << "the second music is not heard";
+    // A third one takes the device over; the second then stands still.
+    players[2]->play();
+    EXPECT_GT(waitPast(*players[2], 50), 50) << "the third music is not heard";
+    sleepMs(100);  // what it had been handed runs out
+    const int second = players[1]->getPosition();
+    sleepMs(100);
+    EXPECT_EQ(players[1]->getPosition(), second);
+    players[1]->stop();
+    players[2]->pause();
+    players.clear();
+}
+
 TEST_F(SdlDummy, ReleasingWhileTheDeviceDecodesIsSafe) {
     // Under the address sanitizer this catches a decoder freed under the device thread.
     for (int i = 0; i < 10; ++i) {
