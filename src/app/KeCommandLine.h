@@ -45,7 +45,15 @@ struct KeCommandLine {
     int captureFrom = 0;
     int captureTo = -1;
     bool captureWav = false;
+
+    // "--help" or "-h" anywhere: print the usage text and end.
+    bool help = false;
+    // The first argument beginning with "-" that is no option; empty when none.
+    std::string unknownOption;
 };
+
+// The usage text of "kolm --help".
+const char* keUsageText();
 
 // args: the arguments after the program name.
 KeCommandLine keParseCommandLine(const std::vector<std::string>& args);

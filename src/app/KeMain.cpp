@@ -70,6 +70,17 @@ int keMain(int argc, char** argv) {
         return runPackagedMode();
     }
 
+    // Before any window or dialog: asking for the usage text works without a display.
+    if (cl.help) {
+        std::fputs(keUsageText(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (!cl.unknownOption.empty()) {
+        std::fprintf(stderr, "kolm: unknown option '%s' (kolm --help lists the options)\n", cl.unknownOption.c_str());
+        return 2;
+    }
+
     if (cl.userLog) {
         setLogThreshold(KE_WARN);
         disableMessageBoxes();

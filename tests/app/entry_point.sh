@@ -28,6 +28,15 @@ expect "no file, no display: cancelled" 255 "" env -u DISPLAY CI=true "$kolm"
 expect "no file, not a terminal: cancelled" 255 "" env CI=true "$kolm" -paused
 expect "userlog still logs errors" 255 "ERROR : File format of 'a.bmp' is not supported" env CI=true "$kolm" -userlog a.bmp
 
+# The usage text, with or without a display, before any dialog or window; a mistyped option is
+# an error that names it.
+expect "help" 0 "Usage: kolm [options] [FILE]" env CI=true "$kolm" --help
+expect "help without a display" 0 "Usage: kolm [options] [FILE]" env -u DISPLAY "$kolm" -h
+expect "help with a file" 0 "Usage: kolm [options] [FILE]" env CI=true "$kolm" notes.txt --help
+expect "unknown option" 2 "" env CI=true "$kolm" -capfsp 60 show.demo.ini
+grep -qxF "kolm: unknown option '-capfsp' (kolm --help lists the options)" "$work/err" ||
+    { echo "FAIL: unknown option not named on stderr:"; cat "$work/err"; fail=1; }
+
 # An executable whose full path is longer than 260 characters starts like any other.
 deep="$work/$(printf 'd%.0s' $(seq 120))/$(printf 'e%.0s' $(seq 120))/$(printf 'f%.0s' $(seq 40))"
 mkdir -p "$deep"
