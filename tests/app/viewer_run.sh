@@ -109,5 +109,25 @@ updates=$(grep -c "^Update Scene\.\.\.$" "$work/out")
 [ "$updates" = 2 ] || { echo "FAIL: $updates reloads, expected 2"; cat "$work/out"; fail=1; }
 if grep -q "UPDATE SCENE FAILED" "$work/out"; then echo "FAIL: a reload failed"; cat "$work/out"; fail=1; fi
 
+# The minimal scene of docs/scene-format.md shows its cube: the middle of the picture is lit,
+# the corners are the black backdrop.
+cp "$src/examples/scenes/minimal.kscn" "$work/scenes/"
+view "$work/minimal.bmp" 5 0 "$work/scenes/minimal.kscn" -framestart 10 -paused -nomusic
+[ $? = 0 ] || { echo "FAIL: minimal scene run"; cat "$work/out"; fail=1; }
+lit=$(python3 - "$work/minimal.bmp" <<'EOF'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+off = struct.unpack_from('<I', d, 10)[0]
+w, h = struct.unpack_from('<ii', d, 18)
+row = (w * 3 + 3) & ~3
+def px(x, y):  # y from the top
+    yy = abs(h) - 1 - y if h > 0 else y
+    i = off + yy * row + x * 3
+    return max(d[i:i + 3])
+print(1 if px(w // 2, abs(h) // 2) > 40 and px(5, abs(h) - 5) < 10 else 0)
+EOF
+)
+[ "$lit" = 1 ] || { echo "FAIL: the minimal scene shows no cube"; fail=1; }
+
 [ "$fail" = 0 ] && echo "viewer run: all passed"
 exit $fail
