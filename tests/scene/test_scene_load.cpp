@@ -379,11 +379,38 @@ TEST_F(SceneLoad, CamerasCubeMapsAndCameraEffects) {
     EXPECT_EQ(rec.with("deleteCameraEffect").size(), 20u);
     EXPECT_TRUE(rec.cameraEffects.empty());
 
-    // No camera: a warning with a box, and the scene loads.
+    // No camera: a warning with a box, and the scene loads; the log says where it is seen from.
     log.clear();
-    ASSERT_EQ(load(scene(kTime, "nocam.kscn"), 0), 0);
+    const std::string nocam = scene(kTime, "nocam.kscn");
+    ASSERT_EQ(load(nocam, 0), 0);
     EXPECT_EQ(log.boxes, std::vector<std::string>{"There is no camera in the scene"});
     EXPECT_TRUE(log.contains("WARN : There is no camera in the scene"));
+    EXPECT_TRUE(log.contains("WARN : The scene '" + nocam + "' is seen from where the engine camera is"));
+}
+
+// What a hand-written scene misses is said: no light (only the ambient light lights it; extra
+// scenes have none of their own), and a document the text reader had to guess at.
+TEST_F(SceneLoad, MissingLightsAndGuessedTextAreWarnings) {
+    const std::string dark = scene(std::string(kTime) + kCamera, "dark.kscn");
+    ASSERT_EQ(load(dark, 0), 0);
+    EXPECT_TRUE(log.contains("WARN : There is no light in the scene '" + dark +
+                             "': only its ambient light (LightInfo ambient) lights it"))
+        << log.text;
+    log.clear();
+    ASSERT_EQ(load(dark, 1, "extra", false, true), 0);
+    EXPECT_FALSE(log.contains("There is no light")) << log.text;
+    const std::string lit = scene(std::string(kTime) + kCamera + "{ Lights\n { L\n }\n}\n", "lit.kscn");
+    ASSERT_EQ(load(lit, 2), 0);
+    EXPECT_FALSE(log.contains("There is no light")) << log.text;
+
+    // The loader reads through the same text reader as kolm-kf: the same warnings.
+    const std::string path = dir.path + "/cut.kscn";
+    std::ofstream(path) << "{ Scene\n" << kTime << kCamera << "{ Lights\n { L\n  intensity FP one\n";
+    log.clear();
+    ASSERT_EQ(load(path, 3), 0);
+    EXPECT_TRUE(log.contains("WARN : line "));
+    EXPECT_TRUE(log.contains("'one' is not a number; read as 0")) << log.text;
+    EXPECT_TRUE(log.contains("3 groups are still open at the end of the text; taken as closed")) << log.text;
 }
 
 TEST_F(SceneLoad, ObjectsWithMoreSurfacesThanTheEngineHoldsAreReported) {
