@@ -19,8 +19,7 @@ IKeSceneNodeAnimatorCamera* fly() {
 
 KeRenderSettings g_renderSettings;
 
-// The record into the light pre-pass renderer's post and streak settings. The viewer's gamma
-// switch is not part of the record and stays as the renderer has it.
+// The record into the light pre-pass renderer's post and streak settings.
 void handToRenderer() {
     auto* lpp = dynamic_cast<IKeRendererLpp*>(keCurrentRenderer());
     if (!lpp) return;
@@ -48,6 +47,7 @@ void handToRenderer() {
     p.ssao[3] = r.ssaoOutputMultiplier;
     p.shadowEpsilonOverride = r.shadowEnabled != 0;
     p.shadowEpsilon = r.shadowEpsilon;
+    p.gammaEnabled = r.viewerColorSpace != 0;
     // The scene's order (glow minimum, colour key, match, colorize, attenuation, angle, compose)
     // into the streak object's own; the fourth colour values are unused ones.
     LightStreakSettings& s = *lpp->getLightStreakSettings();
@@ -247,6 +247,11 @@ void keSetShadowEnable(int on) {
 
 void keSetShadowEpsilon(float epsilon) {
     g_renderSettings.shadowEpsilon = epsilon;
+    handToRenderer();
+}
+
+void keSetViewerColorSpace(int colorSpace) {
+    g_renderSettings.viewerColorSpace = colorSpace;
     handToRenderer();
 }
 

@@ -77,6 +77,8 @@ struct KeRenderSettings {
     float stereoSeparation = 0;
     int stereoUseConvergence = 0;
     float stereoConvergence = 0;
+    // The scene's viewer colour space; non-zero turns the gamma pass on.
+    int viewerColorSpace = 0;
 };
 const KeRenderSettings& keRenderSettings();
 // Back to the record's defaults (everything off) and handed to the renderer in use.
@@ -97,5 +99,6 @@ void keSetSSAOEnable(int on);
 void keSetSSAOValues(float distanceReach, float maxDepthDecline, float depthAliasingEpsilon, float outputMultiplier);
 void keSetShadowEnable(int on);
 void keSetShadowEpsilon(float epsilon);
+void keSetViewerColorSpace(int colorSpace);
 
 }  // namespace kolm

@@ -75,9 +75,15 @@ int keMakeCameraEffectFromFile(int cameraEffectId, const char* file) {
     const char* name = file ? file : "";
     IKeManager* manager = keEngineManager();
     IKeEffectManager* effects = manager ? manager->getEffectManager() : nullptr;
-    record->effect = effects && *name ? effects->createEffect(keFindFile(name), -1, nullptr, nullptr) : nullptr;
+    const char* path = keFindFile(name);
+    record->effect = effects && *name ? effects->createEffect(path, -1, nullptr, nullptr) : nullptr;
     if (!record->effect) {
-        recordErrorBox(2, "Camera Effect ID %d : Failed to compile effect %s", cameraEffectId, name);
+        // A file that is not there is no compile failure; a compile failure shows the compiler.
+        if (!keEngineFileExists(path))
+            recordErrorBox(2, "Camera Effect ID %d : effect file '%s' not found", cameraEffectId, name);
+        else
+            recordErrorBox(2, "Camera Effect ID %d : Failed to compile effect %s\n%s", cameraEffectId, name,
+                           keEffectFailureReason());
         keIdTableRemove(table(), cameraEffectId);
         delete record;
         return -1;

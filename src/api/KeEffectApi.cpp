@@ -155,6 +155,17 @@ bool keSetEffectListTexture(IKeEffect* effect, const char* listFile, const char*
     return ok;
 }
 
+bool keEngineFileExists(const char* path) {
+    IrrlichtDevice* device = keEngineContext().device;
+    io::IFileSystem* fs = device ? device->getFileSystem() : nullptr;
+    return fs && path && *path && fs->existFile(path);
+}
+
+const char* keEffectFailureReason() {
+    IKeEffectManager* effects = effectManager();
+    return effects ? effects->getLastError() : "";
+}
+
 IKeEffect* keEffectGet(int effectId) {
     KeEffectRecord* record = keIdExists(table(), effectId) ? keIdTableGet(table(), effectId) : nullptr;
     return record ? record->effect : nullptr;

@@ -63,6 +63,13 @@ int keSetEffectTexture(int effectId, const char* name, const char* file);
 // `listFile` naming the list in it, when the file cannot be loaded or the effect refuses it.
 bool keSetEffectListTexture(IKeEffect* effect, const char* listFile, const char* name, const char* text);
 
+// Whether `path` opens in the engine's file system (disk or package).
+bool keEngineFileExists(const char* path);
+// Why an effect of the file `path` could not be made, for the message that follows "Failed to
+// compile effect <file>": the effect manager's last error (the compiler's lines), or "" when it
+// has none.
+const char* keEffectFailureReason();
+
 // The effect of a registered ID without recording anything (null otherwise).
 IKeEffect* keEffectGet(int effectId);
 // Deletes every registered effect (engine shut-down: before the engine manager goes).

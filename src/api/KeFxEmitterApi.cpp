@@ -108,7 +108,9 @@ video::ITexture* defaultParticleTexture(video::IVideoDriver* driver) {
 }
 
 // The particle surface of every material of the node, and the image as surface 0's clip texture.
-bool setupSurface(CKeParticleSystemSceneNode* node, const char* image) {
+// False when the surface cannot be made; `missing` tells that the named image is not there.
+bool setupSurface(CKeParticleSystemSceneNode* node, const char* image, bool* missing) {
+    *missing = false;
     IKeManager* manager = keEngineManager();
     IKeSurfaceManager* surfaces = manager ? manager->getSurfaceManager() : nullptr;
     CKeSceneNodeExt* ext = keGetNodeExt(node);
@@ -124,7 +126,10 @@ bool setupSurface(CKeParticleSystemSceneNode* node, const char* image) {
     video::IVideoDriver* driver = keEngineContext().driver;
     video::ITexture* texture = driver ? driver->getTexture(keFindFile(named ? image : kKeDefaultParticleImage)) : nullptr;
     if (!texture && !named && driver) texture = defaultParticleTexture(driver);
-    if (!texture) return false;
+    if (!texture) {
+        *missing = named && !keEngineFileExists(keFindFile(image));
+        return false;
+    }
     IKeSurface* first = ext->getSurface(0);
     if (!first || first->getKind() != KE_SURFACE_LIGHTWAVE_HV) return false;
     auto* hv = static_cast<IKeSurfaceLightwaveHV*>(first);
@@ -154,8 +159,12 @@ int makeNode(int id, const char* image, KeParticleSource source, scene::IMesh* m
     }
     node->grab();
     record->node = node;
-    if (!setupSurface(node, image)) {
-        recordError(2, "failed to setup material image");
+    bool missing = false;
+    if (!setupSurface(node, image, &missing)) {
+        if (missing)
+            recordError(2, "image '%s' not found", image);
+        else
+            recordError(2, "failed to setup material image");
         removeNode(record);
         keIdTableRemove(table(), id);
         delete record;
@@ -373,6 +382,13 @@ int keSetFxEmitterCurlNoiseFrequency(int id, float value) { KE_EMISSION_SETTER(s
 int keFxResetEmitter(int id) { KE_EMISSION_SETTER(reset()); }
 int keFxResetEmitterEmittedCount(int id) { KE_EMISSION_SETTER(resetEmittedCount()); }
 
+int keSetFxEmitterClock(int id, int64_t ms) {
+    CKeParticleSystemSceneNode* node = keFxEmitterGet(id);
+    if (!node) return -1;
+    node->setClock(ms);
+    return 0;
+}
+
 #undef KE_EMISSION_SETTER
 
 int keSetFxEmitterLifeTime(int id, float seconds, float variation) {
@@ -500,7 +516,10 @@ int keSetFxEmitterEffectFromFile(int id, const char* file) {
         return -1;
     }
     if (!effect) {
-        recordErrorBox(2, "FxEmitter ID %d: Failed to compile effect %s", id, path);
+        if (!keEngineFileExists(path))
+            recordErrorBox(2, "FxEmitter ID %d: effect file '%s' not found", id, path);
+        else
+            recordErrorBox(2, "FxEmitter ID %d: Failed to compile effect %s\n%s", id, path, keEffectFailureReason());
         return -1;
     }
     ext->setEffect(0, effect, 0, 0);
@@ -572,7 +591,11 @@ int keSetFxEmitterEffectParameters(int id, const char* file, const KeFxEffectPar
         if (stage == 1) {
             recordError(2, "FxEmitter %d : Failed to get the effect compile parameters", id);
         } else if (!effect) {
-            recordErrorBox(2, "FxEmitter %d : Failed to compile effect %s", id, listFile);
+            if (!keEngineFileExists(keFindFile(listFile)))
+                recordErrorBox(2, "FxEmitter %d : effect file '%s' not found", id, listFile);
+            else
+                recordErrorBox(2, "FxEmitter %d : Failed to compile effect %s\n%s", id, listFile,
+                               keEffectFailureReason());
         } else {
             ext->setEffect(0, effect, 0, 0);
             effect->drop();

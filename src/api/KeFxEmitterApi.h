@@ -70,6 +70,9 @@ int keSetFxEmitterCurlNoisePower(int id, float value);
 int keSetFxEmitterCurlNoiseFrequency(int id, float value);
 int keFxResetEmitter(int id);
 int keFxResetEmitterEmittedCount(int id);
+// The time the emitter runs on, ms (scene time for a scene's emitters); negative: the frame's
+// animation time, as emitters of scripts have it.
+int keSetFxEmitterClock(int id, int64_t ms);
 // Emission (every emitter).
 int keSetFxEmitterLifeTime(int id, float seconds, float variation);
 int keSetFxEmitterExplosion(int id, float value);

@@ -321,7 +321,15 @@ int keSetObjectCollisionOn(int id) {
     return 0;
 }
 
-int keSetObjectCollisionOff(int id) { return keSetObjectCollisionOn(id); }
+int keSetObjectCollisionOff(int id) {
+    scene::ISceneNode* node = objectOf(id);
+    if (!node) return 0;
+    scene::ITriangleSelector* selector = node->getTriangleSelector();
+    if (!selector) return 0;
+    if (scene::IMetaTriangleSelector* world = keCameraCollisionWorld(false)) world->removeTriangleSelector(selector);
+    node->setTriangleSelector(nullptr);  // so that keSetObjectCollisionOn adds it again
+    return 0;
+}
 
 int keGhostObjectOn(int id) {
     objectOf(id);

@@ -64,9 +64,10 @@ int keGetObjectMorphCount(int id);  // 0 for nodes that are not morph nodes
 float keGetObjectRadius(int id);
 // Adds a static mesh object to the camera's collision world (made first when needed) with a
 // triangle selector of its mesh; an object that has a selector already, or is not a static
-// mesh, is left alone. Switching it off is the same operation: objects stay in the world until
-// they are deleted.
+// mesh, is left alone.
 int keSetObjectCollisionOn(int id);
+// Takes the object's selector out of the camera's collision world; an object that is not in
+// it is left alone.
 int keSetObjectCollisionOff(int id);
 // Check the ID only.
 int keGhostObjectOn(int id);

@@ -159,11 +159,72 @@ KeCommandLine keParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "-capformat") {
             if (!hasValue) continue;
             cl.captureFormat = args[++i];
+        } else if (a == "--help" || a == "-h") {
+            cl.help = true;
+        } else if (a == "-console") {
+            // Taken by start-up: the terminal is standard input and output already.
+        } else if (cl.unknownOption.empty()) {
+            // A mistyped option would otherwise change nothing silently ("-capfsp 60").
+            cl.unknownOption = a;
         }
-        // Anything else beginning with "-" ("-console" included) is skipped without a value.
     }
     cl.captureError = captureUsageError(cl, args);
     return cl;
+}
+
+const char* keUsageText() {
+    return "Usage: kolm [options] [FILE]\n"
+           "       kolm -binary [SCENE]\n"
+           "       kolm -demoexe OUT SOURCE | -demodat OUT SOURCE | -exersc OUT | --package-info FILE\n"
+           "       PACKAGE -extract\n"
+           "\n"
+           "The file chooses the mode:\n"
+           "  *.demo.ini                    play a demo (timeline of scenes with music)\n"
+           "  *.kscn, *.kolm, *.lws.ini     view a scene document (KF text or binary)\n"
+           "  *.x, *.obj, *.lwo             view an object\n"
+           "  *.lua, *.klua                 run a script (the table `ke`; kolm-commands lists it)\n"
+           "Without a file, an open-file dialog asks (never in an automated run).\n"
+           "\n"
+           "Scene viewer:\n"
+           "  -framestart N        start at frame N\n"
+           "  -paused              start paused\n"
+           "  -ride                start riding (free flight)\n"
+           "  -rideopts N          ride options: 1 collisions, 2 walking, 4 mouse look\n"
+           "  -ridespeed N         ride speed\n"
+           "  -nomusic             no music\n"
+           "  -syncupdate          follow the frame that kolm-sync posts\n"
+           "  -noidleinactive      keep rendering at full rate in an inactive window\n"
+           "Screen (over kolm-setup.ini):\n"
+           "  -display WxH         window or screen size\n"
+           "  -windowed N          1 windowed, 0 full screen\n"
+           "  -windowpos X,Y       window position\n"
+           "  -stereo N            stereo mode\n"
+           "  -vsync N             1 waits for vertical sync\n"
+           "Demo capture:\n"
+           "  -cap NAME            capture frame by frame to NAME_000000.bmp ... (.mp4, .mkv or\n"
+           "                       .webm: a video)\n"
+           "  -capfps F            frames per second (default 30)\n"
+           "  -capformat png|bmp   picture format of the frames\n"
+           "  -capfrom N           first frame written\n"
+           "  -capto N             the frame the capture stops before\n"
+           "  -capwav              the captured range's music as NAME.wav\n"
+           "Messages:\n"
+           "  -userlog             log warnings and errors only, no message boxes\n"
+           "  -console             accepted; the terminal is standard input and output\n"
+           "  -h, --help           this text\n"
+           "\n"
+           "Environment for automated runs:\n"
+           "  CI                   set (not \"false\" or \"0\"): no dialog or message box waits;\n"
+           "                       their text goes to standard error\n"
+           "  KOLM_VIEWER_FRAMES   scene and object viewer: end after N frames\n"
+           "  KOLM_VIEWER_MS       scene and object viewer: end after N ms\n"
+           "  KOLM_VIEWER_SCREENSHOT  scene and object viewer: write the last frame to this file\n"
+           "  KOLM_FRAMES, KOLM_SCREENSHOT  the example scripts: frames to render, last frame's file\n"
+           "  SDL_AUDIODRIVER=dummy  music without a sound card\n"
+           "  KOLM_PASS_TIMES=1    log each render pass's GPU time once a second\n"
+           "\n"
+           "Exit status: 0 done, 1 the mode failed, 2 a command-line error, 255 no file, an\n"
+           "unsupported file type or a failed start-up; 130 or 143 ended by Ctrl+C or kill.\n";
 }
 
 bool keIsExtractCommand(const std::vector<std::string>& args) {

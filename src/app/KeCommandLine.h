@@ -51,6 +51,11 @@ struct KeCommandLine {
     // Why the capture options cannot be used ("-capfps abc", "-capto" not after "-capfrom", a
     // range into a video), or empty; the program then says so and exits with status 2.
     std::string captureError;
+
+    // "--help" or "-h" anywhere: print the usage text and end.
+    bool help = false;
+    // The first argument beginning with "-" that is no option; empty when none.
+    std::string unknownOption;
 };
 
 // Exit status of a command line that cannot be carried out as written.
@@ -59,6 +64,9 @@ constexpr int KE_EXIT_USAGE = 2;
 // The video container a capture name asks for (".mp4", ".mkv" or ".webm", any case), or null
 // when it names frames.
 const char* keCaptureVideoContainer(const std::string& captureBase);
+
+// The usage text of "kolm --help".
+const char* keUsageText();
 
 // args: the arguments after the program name.
 KeCommandLine keParseCommandLine(const std::vector<std::string>& args);

@@ -108,6 +108,17 @@ int runMain(int argc, char** argv) {
         return runPackagedMode();
     }
 
+    // Before any window or dialog: asking for the usage text works without a display.
+    if (cl.help) {
+        std::fputs(keUsageText(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (!cl.unknownOption.empty()) {
+        std::fprintf(stderr, "kolm: unknown option '%s' (kolm --help lists the options)\n", cl.unknownOption.c_str());
+        return KE_EXIT_USAGE;
+    }
+
     if (cl.userLog) {
         setLogThreshold(KE_WARN);
         disableMessageBoxes();

@@ -6,7 +6,9 @@
 #include <iniparser.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace kolm {
 namespace {
@@ -83,6 +85,67 @@ void readPart(dictionary* ini, const char* section, DemoPart* p) {
     }
 }
 
+// Whether a part section's key (lower case, as the ini reader keeps them) is one the part reads.
+bool partKey(const char* key) {
+    static const char* const kPlain[] = {"time",      "timereset", "music",    "palette",     "palette.r",
+                                         "palette.g", "palette.b", "directory", "filename",   "camerarange",
+                                         "reuseobjects", "flushobjects"};
+    for (const char* k : kPlain)
+        if (!std::strcmp(key, k)) return true;
+    // "<kind>.<n>.<field>" with n from 0 to KE_DEMO_KEY_NUMBERS - 1, written without leading zeros.
+    static const struct {
+        const char* kind;
+        const char* fields[6];
+    } kNumbered[] = {
+        {"extra", {"directory", "filename", "time", "length", "reuseobjects", "flushobjects"}},
+        {"shader", {"name", "time", "length"}},
+        {"fader", {"time", "fadein", "length", "fadelength", "color"}},
+    };
+    for (const auto& kind : kNumbered) {
+        const size_t n = std::strlen(kind.kind);
+        if (std::strncmp(key, kind.kind, n) != 0 || key[n] != '.') continue;
+        const char* p = key + n + 1;
+        char* end = nullptr;
+        const long number = std::strtol(p, &end, 10);
+        if (end == p || *end != '.' || number < 0 || number >= KE_DEMO_KEY_NUMBERS || (*p == '0' && end - p > 1) ||
+            *p == '+' || *p == '-')
+            return false;
+        for (const char* field : kind.fields)
+            if (field && !std::strcmp(end + 1, field)) return true;
+        return false;
+    }
+    return false;
+}
+
+// Keys and sections that nothing reads are mistakes the demo would otherwise hide
+// ("shader.0.lenght" leaves the shader on for no time at all): each is a warning.
+void warnUnreadKeys(dictionary* ini) {
+    const int sections = iniparser_getnsec(ini);
+    for (int i = 0; i < sections; ++i) {
+        const char* section = iniparser_getsecname(ini, i);
+        if (!section) continue;
+        const bool setup = !std::strcmp(section, "setup");
+        if (!setup && !std::strstr(section, "part")) {
+            printMessage(KE_WARN, "Demo section [%s] is not read: parts are sections whose name holds \"part\"",
+                         section);
+            continue;
+        }
+        const int count = iniparser_getsecnkeys(ini, section);
+        if (count <= 0) continue;
+        std::vector<const char*> keys(size_t(count), nullptr);
+        if (!iniparser_getseckeys(ini, section, keys.data())) continue;
+        const size_t prefix = std::strlen(section) + 1;  // "<section>:"
+        for (const char* full : keys) {
+            if (!full || std::strlen(full) < prefix) continue;
+            const char* key = full + prefix;
+            const bool known = setup ? !std::strcmp(key, "musicdirectory") || !std::strcmp(key, "palettedirectory") ||
+                                           !std::strcmp(key, "shadersdirectory")
+                                     : partKey(key);
+            if (!known) printMessage(KE_WARN, "Demo section [%s]: key '%s' is not read", section, key);
+        }
+    }
+}
+
 // The nearest earlier part with a music, or -1; `passedReset` tells whether a part walked past
 // on the way has timeReset.
 int previousMusicPart(const DemoDefinition& def, int index, bool* passedReset) {
@@ -111,6 +174,7 @@ int keDemoReadIni(DemoDefinition* def, dictionary* ini) {
         reportError("No parts!");
         return -1;
     }
+    warnUnreadKeys(ini);
     return 0;
 }
 

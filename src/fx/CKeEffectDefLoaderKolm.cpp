@@ -740,4 +740,12 @@ CKeEffectDefKolm* CKeEffectDefLoaderKolm::createFromText(const char* data, size_
     return def;
 }
 
+std::string keKnownSemanticsMarkdown() {
+    std::string out = "| name | binds |\n|---|---|\n";
+    for (const KnownSemantic& k : kKnownSemantics)
+        out += std::string("| `") + k.name + "` | `" + (k.semantic ? k.semantic : k.name) + "` |\n";
+    for (const char* c : kSurfaceChannels) out += std::string("| `Surface_") + c + "` | `LW_" + c + "` |\n";
+    return out;
+}
+
 }  // namespace kolm

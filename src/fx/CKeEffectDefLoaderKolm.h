@@ -9,6 +9,7 @@
 #include "fx/IKeEffectDefLoader.h"
 
 #include <cstddef>
+#include <string>
 
 namespace kolm {
 
@@ -27,5 +28,11 @@ public:
 
 // Longest annotation line that is read; longer lines that a handler would act on are rejected.
 constexpr size_t KE_FX_LINE_CAPACITY = 255;
+
+// The names an effect parameter can take as its value to be bound by the engine (the first value
+// field of "// float4x4 World : World : vertex"), with what each binds, as Markdown table rows
+// for docs/effects.md: "| `Name` | `Semantic` |" per name, the semantics of a LightWave surface's
+// channels ("Surface_<channel>") at the end.
+std::string keKnownSemanticsMarkdown();
 
 }  // namespace kolm

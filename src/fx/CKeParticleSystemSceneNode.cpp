@@ -102,7 +102,21 @@ void CKeParticleSystemSceneNode::OnAnimate(u32 timeMs) {
         const core::vector3df p = camera->getAbsolutePosition();
         m_emitter.setSortOrigin(p.X, p.Y, p.Z);
     }
-    m_emitter.update(timeMs);
+    if (m_clockMs < 0) {
+        m_clockShift = 0.0f;
+        m_emitter.update(timeMs);
+        return;
+    }
+    m_clockShift = f32((double(timeMs) - double(m_clockMs)) / 1000.0);
+    m_emitter.update(u32(m_clockMs));
+}
+
+void CKeParticleSystemSceneNode::toFrameTime(KeFxInstance* records, u32 count) const {
+    if (m_clockShift == 0.0f) return;
+    for (u32 k = 0; k < count; ++k) {
+        records[k].birth += m_clockShift;
+        records[k].death += m_clockShift;
+    }
 }
 
 void CKeParticleSystemSceneNode::render() {
@@ -131,6 +145,7 @@ void CKeParticleSystemSceneNode::renderQuads() {
     KeFxInstance* records = scratch();
     u32 n = m_emitter.copyParticles(records, KE_PARTICLE_INSTANCE_CAPACITY);
     if (n > kQuadCapacity) n = kQuadCapacity;
+    toFrameTime(records, n);
     video::S3DVertexTangents* v = g_quads->vertices;
     for (u32 k = 0; k < n; ++k) {
         const KeFxInstance& r = records[k];
@@ -194,6 +209,7 @@ bool CKeGLParticleSystemSceneNode::renderInstancing() {
     KeFxInstance* records = scratch();
     const u32 n = m_emitter.copyParticles(records, KE_PARTICLE_INSTANCE_CAPACITY);
     if (n == 0) return true;
+    toFrameTime(records, n);
     if (!keGlParticleInstancesWrite(records, n)) {
         printMessage(KE_ERROR, "CKeD3D9ParticleSystemSceneNode: VertexBufferLock failed");
         return true;

@@ -46,9 +46,14 @@ public:
     CKeFxEmitter* getEmitter() override { return &m_emitter; }
     bool renderInstancing() override;
     void renderQuads() override;
+    void setClock(irr::s64 ms) override { m_clockMs = ms < 0 ? -1 : ms; }
 
     // Quads drawn by the last renderQuads (for tests).
     irr::u32 lastQuadCount() const { return m_lastQuads; }
+
+    // Particle times of `records` (seconds) moved from the emitter's clock to the last
+    // animation time, which the effect's "Time" reads when the particles are drawn.
+    void toFrameTime(KeFxInstance* records, irr::u32 count) const;
 
 protected:
     CKeFxEmitter m_emitter;
@@ -57,6 +62,8 @@ protected:
     bool m_renderEnabled = true;
 
 private:
+    irr::s64 m_clockMs = -1;      // setClock
+    irr::f32 m_clockShift = 0.0f;  // s: the last animation time minus the clock
     bool m_holdsQuads = false;  // counted into the shared quad buffer
     irr::u32 m_lastQuads = 0;
 };

@@ -25,6 +25,10 @@ public:
     virtual bool renderInstancing() = 0;
     // Draws quads built on the CPU (at most 16384 per node).
     virtual void renderQuads() = 0;
+    // The time the emitter runs on, ms: a scene's emitters follow the scene time, so that a
+    // paused scene holds its particles still. Negative: the frame's animation time (default).
+    // Drawn particles age on the same clock.
+    virtual void setClock(irr::s64 ms) = 0;
 };
 
 }  // namespace kolm

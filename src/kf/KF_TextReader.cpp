@@ -4,6 +4,8 @@
 // arena. Numbers are converted without the C locale (a decimal point is always ".").
 #include "kf/KF_Build.h"
 
+#include "core/KeError.h"
+
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -58,31 +60,46 @@ locale_t cLocale() {
 }
 
 // The rare forms the fast path leaves alone (hexadecimal, out of range) go to strtod in the C
-// locale, on a bounded copy.
-double slowDouble(const char* p, const char* e) {
+// locale, on a bounded copy. `whole`: the number takes the whole word.
+double slowDouble(const char* p, const char* e, bool* whole) {
     char tmp[128];
     size_t n = static_cast<size_t>(e - p);
     if (n >= sizeof tmp) n = sizeof tmp - 1;
     std::memcpy(tmp, p, n);
     tmp[n] = '\0';
-    return cLocale() ? strtod_l(tmp, nullptr, cLocale()) : std::strtod(tmp, nullptr);
+    char* end = nullptr;
+    const double v = cLocale() ? strtod_l(tmp, &end, cLocale()) : std::strtod(tmp, &end);
+    *whole = end == tmp + n && n > 0;
+    return v;
 }
 
 // Leading characters as a decimal floating-point number (sign, digits, point, exponent, also
-// "inf" and "nan"); nothing readable gives 0. Read as a double, stored as a float.
-float toFP(const char* p, const char* e) {
+// "inf" and "nan"); nothing readable gives 0. Read as a double, stored as a float. `whole`:
+// the number takes the whole word (otherwise the value is a guess the reader reports).
+float toFP(const char* p, const char* e, bool* whole) {
+    *whole = false;
     const char* s = p;
     if (s < e && *s == '+') {
         ++s;
         if (s < e && *s == '-') return 0.0f;
     }
     const char* d = s < e && *s == '-' ? s + 1 : s;
-    if (e - d >= 2 && d[0] == '0' && (d[1] == 'x' || d[1] == 'X')) return static_cast<float>(slowDouble(p, e));
+    if (e - d >= 2 && d[0] == '0' && (d[1] == 'x' || d[1] == 'X')) return static_cast<float>(slowDouble(p, e, whole));
     double v = 0.0;
     const std::from_chars_result r = std::from_chars(s, e, v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) return static_cast<float>(slowDouble(p, e));
+    if (r.ec == std::errc::result_out_of_range) return static_cast<float>(slowDouble(p, e, whole));
     if (r.ec != std::errc()) return 0.0f;
+    *whole = r.ptr == e;
     return static_cast<float>(v);
+}
+
+// A sign and decimal digits, nothing else: what toI4 and toU4 read without guessing.
+bool wholeInteger(const char* p, const char* e) {
+    if (p < e && (*p == '+' || *p == '-')) ++p;
+    if (p == e) return false;
+    for (; p < e; ++p)
+        if (unsigned(*p - '0') >= 10) return false;
+    return true;
 }
 
 // ---- the reader -----------------------------------------------------------------------------
@@ -104,12 +121,23 @@ private:
         kfLog("line %d: Invalid line\n", m_line);
         return false;
     }
+    // A word read only in part ("zero" as an I4 reads 0, "1.5" as an I4 reads 1): the document
+    // loads with the guess, and the reader says so (the first few times) with what it read.
+    void notANumber(const char* p, const char* q, double readAs) {
+        if (++m_guesses <= kGuessesReported)
+            kolm::printMessage(kolm::KE_WARN, "line %d: '%.*s' is not a number; read as %g", m_line,
+                               static_cast<int>(q - p), p, readAs);
+        else if (m_guesses == kGuessesReported + 1)
+            kolm::printMessage(kolm::KE_WARN, "line %d: more words that are not numbers follow", m_line);
+    }
+    static constexpr int kGuessesReported = 10;
 
     const char* m_p;
     const char* m_end;
     int m_line = 1;
     bool m_inArray = false;
     int32_t m_arrayType = 0;
+    int m_guesses = 0;
     KF_Builder m_builder;
     std::unique_ptr<KF_Arena> m_arena;
 };
@@ -123,7 +151,11 @@ KF_Document* TextReader::run() {
         while (p < m_end && isLineEnd(*p)) ++p;
         ++m_line;
     }
-    // Groups and an array still open at the end count as closed.
+    // Groups and an array still open at the end count as closed: a guess (the text may have been
+    // cut short), which the reader reports.
+    if (m_builder.depth() > 0)
+        kolm::printMessage(kolm::KE_WARN, "line %d: %d group%s still open at the end of the text; taken as closed",
+                           m_line - 1, m_builder.depth(), m_builder.depth() == 1 ? " is" : "s are");
     KF_Document* doc = m_builder.finish(1, nullptr, m_arena.get());  // may throw: arena still ours
     m_arena.release();
     return doc;
@@ -245,6 +277,7 @@ bool TextReader::parseData(int32_t type, const char* s, const char* e, int32_t* 
                 state = Count;
             } else if (state == Count) {
                 const uint32_t c = toU4(p, q);
+                if (!wholeInteger(p, q)) notANumber(p, q, c);
                 words[n++] = c;
                 total += c;
                 if (total > INT32_MAX) ok = false;
@@ -255,7 +288,9 @@ bool TextReader::parseData(int32_t type, const char* s, const char* e, int32_t* 
                     ok = false;
                     break;
                 }
-                const float f = toFP(p, q);
+                bool whole = true;
+                const float f = toFP(p, q, &whole);
+                if (!whole) notANumber(p, q, f);
                 std::memcpy(&words[n++], &f, 4);
                 if (--left == 0) state = Marker;
             }
@@ -274,12 +309,14 @@ bool TextReader::parseData(int32_t type, const char* s, const char* e, int32_t* 
             const char* q = p;
             while (q < e && !isBlank(*q)) ++q;
             if (type == KF_FP) {
-                const float f = toFP(p, q);
+                bool whole = true;
+                const float f = toFP(p, q, &whole);
+                if (!whole) notANumber(p, q, f);
                 std::memcpy(&words[n], &f, 4);
-            } else if (type == KF_I4) {
-                words[n] = static_cast<uint32_t>(toI4(p, q));
             } else {
-                words[n] = toU4(p, q);
+                words[n] = type == KF_I4 ? static_cast<uint32_t>(toI4(p, q)) : toU4(p, q);
+                if (!wholeInteger(p, q))
+                    notANumber(p, q, type == KF_I4 ? double(int32_t(words[n])) : double(words[n]));
             }
             ++n;
             p = q;

@@ -4,6 +4,7 @@
 #include "files/KePathResolve.h"
 #include "api/KeSurfaceApi.h"
 #include "kf/KF_Channel.h"
+#include "kf/KF_SceneCheck.h"
 #include "kf/kfile.h"
 #include "scene/KeSceneCalls.h"
 #include "scene/KeSceneEmitters.h"
@@ -269,22 +270,22 @@ std::vector<SurfaceValue> surfaceValuesOf(KF_Node* sceneObject) {
     return out;
 }
 
-// Builds the description; false (with a message) for a document the time rules cannot use.
+// Finds the scene group of the slot's document and builds the description; false (with a
+// message) for a document without one or one the time rules cannot use (the checks that
+// `kolm-kf check --scene` applies too).
 bool describe(Slot& s, const char* path) {
+    std::string reason;
+    s.scene = KF_SceneCheck(KF_Root(s.doc), &reason);
+    if (!s.scene) {
+        // A document that did not load has said why already.
+        if (s.doc) reportError("The scene '%s' cannot be loaded: %s", path, reason.c_str());
+        return false;
+    }
     KF_Node* info = KF_Find(s.scene, "SceneInfo");
     s.frameStart = intOf(KF_Find(info, "frameStart"));
     s.frameEnd = intOf(KF_Find(info, "frameEnd"));
     s.frameStep = intOf(KF_Find(info, "frameStep"));
     s.framesPerSecond = KF_GetFP(KF_Find(info, "framesPerSecond"), 0);
-    if (!(s.framesPerSecond >= 1.0f)) {
-        reportError("The scene '%s' cannot be loaded: framesPerSecond %g is below 1", path,
-                    double(s.framesPerSecond));
-        return false;
-    }
-    if (s.frameStep < 1) {
-        reportError("The scene '%s' cannot be loaded: frameStep %d is below 1", path, s.frameStep);
-        return false;
-    }
     s.music = strOf(KF_Find(info, "loadAudio"));
     if (s.music && !*s.music) s.music = nullptr;
     s.audioStartTime = KF_GetFP(KF_Find(info, "audioStartTime"), 0);
@@ -643,10 +644,12 @@ void setCameraEffectParameters(const Slot& s, int i, float sample, bool firstTim
     keSceneCalls().setCameraEffectParameters(s.cameraEffectBase + i, e.file ? e.file : "", list, n, firstTime);
 }
 
-// Backdrop colour and camera range of a normal scene, as showing it sets them.
+// Backdrop colour, viewer colour space and camera range of a normal scene, as showing it sets
+// them.
 void applyShowSettings(const Slot& s) {
     const KeSceneCalls& calls = keSceneCalls();
     calls.colorBackdrop(colour8(KF_GetFP3(s.zenith, 0)));
+    calls.setViewerColorSpace(intOf(KF_Find(KF_Find(s.scene, "ColorSpace"), "ColorSpaceViewer")));
     if (intOf(KF_Find(s.settings, "CH_CAMERARANGE_ENABLE")))
         calls.setCameraRange(KF_GetFP(KF_Find(s.settings, "CH_CAMERARANGE_MIN"), 0),
                              KF_GetFP(KF_Find(s.settings, "CH_CAMERARANGE_MAX"), 0));
@@ -759,8 +762,7 @@ int keSceneLoadDocument(KF_Document* doc, const char* path, int slot, int object
     s = Slot();
 
     s.doc = doc;
-    s.scene = KF_Find(KF_Root(s.doc), "Scene");
-    if (!s.scene || !describe(s, path)) {
+    if (!describe(s, path)) {
         freeSlot(s);
         return -1;
     }
@@ -769,7 +771,14 @@ int keSceneLoadDocument(KF_Document* doc, const char* path, int slot, int object
     s.active = true;
     s.extra = extra;
     s.caches.set(-1);
-    if (s.cameras.empty()) printMessage(KE_WARN | KE_SHOW_BOX, "There is no camera in the scene");
+    if (s.cameras.empty()) {
+        printMessage(KE_WARN | KE_SHOW_BOX, "There is no camera in the scene");
+        printMessage(KE_WARN, "The scene '%s' is seen from where the engine camera is", path);
+    }
+    // Extra scenes have no lights of their own: the shown scene lights them.
+    if (!extra && s.lights.empty())
+        printMessage(KE_WARN, "There is no light in the scene '%s': only its ambient light (LightInfo ambient) lights it",
+                     path);
     s.objectBase = objectBase;
     s.lightBase = lightBase;
     s.emitterBase = emitterBase;
@@ -826,8 +835,7 @@ int keSceneCheck(const char* path) {
     if (!path) return -1;
     Slot s;
     s.doc = KF_Load(path);
-    s.scene = KF_Find(KF_Root(s.doc), "Scene");
-    const bool ok = s.scene && describe(s, path);
+    const bool ok = describe(s, path);
     KF_Free(s.doc);
     return ok ? 0 : -1;
 }
@@ -870,8 +878,11 @@ void keSceneHide(int slot) {
     if (!s->extra) {
         for (size_t i = 0; i < s->lights.size(); ++i)
             if (calls.lightExist(s->lightBase + int(i))) calls.hideLight(s->lightBase + int(i));
+        // Only what the scene showed is hidden: hiding a camera effect that is not shown is an
+        // error of the object API.
         for (int i = 0; i < keSceneCameraEffectCount(slot); ++i)
-            if (calls.cameraEffectExist(s->cameraEffectBase + i)) calls.hideCameraEffect(s->cameraEffectBase + i);
+            if (s->cameraEffectShown[i] && calls.cameraEffectExist(s->cameraEffectBase + i))
+                calls.hideCameraEffect(s->cameraEffectBase + i);
     }
     for (bool& shown : s->cameraEffectShown) shown = false;
     s->caches.set(0);
@@ -1422,8 +1433,7 @@ int keSceneReload(const char* path, int slot) {
     }
     Slot n;
     n.doc = KF_LoadBuffer(buffer, size);
-    n.scene = KF_Find(KF_Root(n.doc), "Scene");
-    if (!n.scene || !describe(n, path)) {
+    if (!describe(n, path)) {
         KF_Free(n.doc);
         return -1;
     }

@@ -197,6 +197,7 @@ const KeSceneCalls g_engineCalls = {
     engineSetLightProjImage,
     engineSetLightVolumetricSettings,
     keSceneSetSurfaceImage,
+    keSetViewerColorSpace,
 };
 
 const KeSceneCalls* g_calls = &g_engineCalls;

@@ -132,6 +132,8 @@ struct KeSceneCalls {
     // reported and leaves the parameter without a texture (1); -1 when the object or the row is
     // not there.
     int (*setObjectSurfaceImage)(int id, int surface, int parameter, const char* file, bool mipmaps, bool srgb);
+    // The scene's viewer colour space (ColorSpace "ColorSpaceViewer"); non-zero: gamma pass on.
+    void (*setViewerColorSpace)(int colorSpace);
 };
 
 constexpr int KE_SCENE_STREAK_VALUES = KE_STREAK_VALUES;

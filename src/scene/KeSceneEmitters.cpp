@@ -327,6 +327,7 @@ const KeSceneEmitterCalls g_engineCalls = {
     keSetFxEmitterEffectParameters,
     keFxResetEmitter,
     keFxResetEmitterEmittedCount,
+    keSetFxEmitterClock,
 };
 
 }  // namespace
@@ -390,8 +391,12 @@ void keSceneEmittersAnimate(int slot, float sample, int timeMs, int lastTimeMs, 
     SlotEmitters* s = slotAt(slot);
     if (!s) return;
     const KeSceneEmitterCalls& c = keSceneEmitterCalls();
+    // They run on the scene time: a paused scene holds its particles still.
     for (int i = 0; i < int(s->items.size()); ++i)
-        if (c.exist(s->base + i)) animateOne(s->items[size_t(i)], s->base + i, sample, origin);
+        if (c.exist(s->base + i)) {
+            c.setClock(s->base + i, timeMs < 0 ? 0 : timeMs);
+            animateOne(s->items[size_t(i)], s->base + i, sample, origin);
+        }
     // A scene started again from its beginning restarts its particles.
     if (timeMs < 1 && timeMs != lastTimeMs)
         for (int i = 0; i < int(s->items.size()); ++i)

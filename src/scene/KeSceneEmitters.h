@@ -58,6 +58,7 @@ struct KeSceneEmitterCalls {
     int (*setEffectParameters)(int id, const char* file, const KeFxEffectParameter* list, int count);
     int (*reset)(int id);
     int (*resetEmittedCount)(int id);
+    int (*setClock)(int id, int64_t ms);  // the scene time the emitter runs on
 };
 
 // The table that calls the engine's object API; the one in use (the engine's until another is

@@ -55,9 +55,10 @@ int unavailableFree(lua_State* L) {
     return unavailableFree(L);
 }
 
+// An error of the command, not of an argument: "SetObjectSurfaces: the function is not implemented".
 int notImplemented(lua_State* L) {
     keScriptRequireSetup(L);
-    return luaL_argerror(L, -1, "the function is not implemented");
+    return luaL_error(L, "%s: the function is not implemented", stubName(L));
 }
 
 // Setup([width [, height [, depth [, windowed]]]]): optional arguments by count.
@@ -474,7 +475,7 @@ const KeCommand kCommands[] = {
     KE_CMD("SetCameraMoveSpeed", Camera, &keSetCameraMoveSpeed, None, "speed: number"),
     KE_CMD("SetCameraJumpSpeed", Camera, &keSetCameraJumpSpeed, None, "speed: number"),
     KE_CMD("SetObjectCollisionOn", Camera, &keSetObjectCollisionOn, None, "object ID: integer"),
-    KE_CMD("SetObjectCollisionOff", Camera, &keSetObjectCollisionOn, None, "object ID: integer"),
+    KE_CMD("SetObjectCollisionOff", Camera, &keSetObjectCollisionOff, None, "object ID: integer"),
     KE_CMD("AutomaticCameraCollisionOn", Camera, &keAutomaticCameraCollisionOn, None,
            "radius: number, gravity: number, height: number"),
     KE_CMD("AutomaticCameraCollisionOff", Camera, &keAutomaticCameraCollisionOff, None, ""),

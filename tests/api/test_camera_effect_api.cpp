@@ -51,14 +51,14 @@ TEST_F(CameraEffectApi, MakeFromAnEffectOrAFile) {
     EXPECT_EQ(keDeleteCameraEffect(3), 0);
     EXPECT_FALSE(keCameraEffectExist(3));
 
-    // From a file: a runtime effect of its own; a broken one is reported in a box, ID free.
+    // From a file: a runtime effect of its own; a missing one is reported in a box, ID free.
     ASSERT_EQ(keMakeCameraEffectFromFile(4, dataFile("constants.hlsl").c_str()), 0) << lastError();
     EXPECT_NE(keCameraEffectGet(4), nullptr);
     log.clear();
     EXPECT_EQ(keMakeCameraEffectFromFile(6, "no_such_effect.hlsl"), -1);
-    EXPECT_EQ(lastError(), "2:Camera Effect ID 6 : Failed to compile effect no_such_effect.hlsl");
+    EXPECT_EQ(lastError(), "2:Camera Effect ID 6 : effect file 'no_such_effect.hlsl' not found");
     ASSERT_EQ(log.boxes.size(), 1u);
-    EXPECT_EQ(log.boxes[0], "Camera Effect ID 6 : Failed to compile effect no_such_effect.hlsl");
+    EXPECT_EQ(log.boxes[0], "Camera Effect ID 6 : effect file 'no_such_effect.hlsl' not found");
     EXPECT_FALSE(keCameraEffectExist(6));
 
     EXPECT_EQ(keDeleteCameraEffect(8), 0);  // unknown: ignored silently

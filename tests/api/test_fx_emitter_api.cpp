@@ -15,6 +15,7 @@
 #include <irrlicht/SMeshBuffer.h>
 #include <irrlicht/irrlicht.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace irr;
@@ -82,7 +83,7 @@ TEST_F(FxEmitterApi, ARegisteredIdIsRefusedAndAFailedCreationLeavesItFree) {
     EXPECT_NE(error.find("already exist"), std::string::npos) << error;
     EXPECT_EQ(keFxEmitterGet(1), first);
     EXPECT_EQ(keMakeFxEmitterBox(2, "no-such-particle.png", 1, 1, 1), -1);
-    EXPECT_EQ(lastError(), "2:failed to setup material image");
+    EXPECT_EQ(lastError(), "2:image 'no-such-particle.png' not found");
     EXPECT_FALSE(keFxEmitterExist(2));
     EXPECT_EQ(keMakeFxEmitterBox(1000, "", 1, 1, 1), -1);
     EXPECT_FALSE(keFxEmitterExist(1000));
@@ -172,6 +173,51 @@ TEST_F(FxEmitterApi, MeshEmitterWithoutObjectStaysARegisteredBox) {
     EXPECT_NE(emitter(3).mesh, nullptr);
 }
 
+// An emitter on a clock (a scene's, which follows the scene time) runs on that clock, whatever
+// the frame's time: a clock that stands still emits nothing and moves nothing, and the drawn
+// particles age on it.
+TEST_F(FxEmitterApi, AnEmitterOnAClockStandsStillWithIt) {
+    ASSERT_EQ(keMakeFxEmitterBox(1, "", 1, 1, 1), 0);
+    ASSERT_EQ(keSetFxEmitterBirthRate(1, 100), 0);
+    ASSERT_EQ(keSetFxEmitterVelocity(1, 0, 1, 0), 0);
+    ASSERT_EQ(keShowFxEmitter(1), 0);
+    CKeParticleSystemSceneNode* node = keFxEmitterGet(1);
+    EXPECT_EQ(keSetFxEmitterClock(9, 0), -1);
+
+    ASSERT_EQ(keSetFxEmitterClock(1, 1000), 0);
+    node->OnAnimate(50000);
+    ASSERT_EQ(keSetFxEmitterClock(1, 1500), 0);
+    node->OnAnimate(50100);  // half a second of the clock: 50 particles
+    const u32 count = emitter(1).liveCount;
+    EXPECT_NEAR(double(count), 50.0, 1.0);
+    KeFxInstance before[64], after[64];
+    ASSERT_EQ(node->getEmitter()->copyParticles(before, 64), count);
+    for (u32 frameMs : {50200u, 51000u, 60000u}) {  // paused: the frames go on, the clock does not
+        node->OnAnimate(frameMs);
+        ASSERT_EQ(node->getEmitter()->copyParticles(after, 64), count) << frameMs;
+        for (u32 k = 0; k < count; ++k) {
+            EXPECT_EQ(after[k].pos[1], before[k].pos[1]) << frameMs;
+            EXPECT_EQ(after[k].birth, before[k].birth) << frameMs;
+        }
+    }
+    // Drawn at frame time 60 s, the particles have the age they have on the clock.
+    node->toFrameTime(after, count);
+    for (u32 k = 0; k < count; ++k) EXPECT_NEAR(60.0 - after[k].birth, 1.5 - before[k].birth, 1e-3);
+
+    // Off the clock again, it follows the frame time: particles are born at frame times and
+    // drawn as they are.
+    ASSERT_EQ(keSetFxEmitterClock(1, -1), 0);
+    node->OnAnimate(60100);
+    node->OnAnimate(60600);
+    const u32 n = node->getEmitter()->copyParticles(after, 64);
+    ASSERT_GT(n, 0u);
+    for (u32 k = 0; k < n; ++k) EXPECT_GE(after[k].birth, 60.0f);
+    KeFxInstance same[64];
+    std::copy(after, after + n, same);
+    node->toFrameTime(same, n);
+    EXPECT_EQ(same[0].birth, after[0].birth);
+}
+
 TEST_F(FxEmitterApi, ParentsFeedParticleEmitters) {
     ASSERT_EQ(keMakeFxEmitterBox(1, "", 1, 1, 1), 0);
     ASSERT_EQ(keMakeFxEmitterParticles(2, "", 1), 0);
@@ -240,7 +286,7 @@ TEST_F(FxEmitterApi, EffectsForTheParticleSurface) {
     IKeEffect* first = ext->getEffect(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(keSetFxEmitterEffectFromFile(1, "no-such-effect.hlsl"), -1);
-    EXPECT_EQ(lastError(), "2:FxEmitter ID 1: Failed to compile effect no-such-effect.hlsl");
+    EXPECT_EQ(lastError(), "2:FxEmitter ID 1: effect file 'no-such-effect.hlsl' not found");
     EXPECT_EQ(ext->getEffect(0), first);  // the effect bound before stays
     EXPECT_EQ(keLoadEffectForFxEmitter(KOLM_SOURCE_DIR "/data/shadersHV/Particle.hlsl", 5, 1), 0) << lastError();
     EXPECT_EQ(ext->getEffect(0), first);
@@ -257,13 +303,13 @@ TEST_F(FxEmitterApi, EffectsForTheParticleSurface) {
     EXPECT_NE(listed, keEffectGet(5));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(keSetFxEmitterEffectParameters(1, file, &size, 1), 0);
     EXPECT_EQ(ext->getEffect(0), listed);
-    // A file that does not compile is tried once: later frames only set values on the bound effect.
+    // A file that cannot be had is tried once: later frames only set values on the bound effect.
     EXPECT_EQ(keSetFxEmitterEffectParameters(1, "broken.hlsl", &size, 1), 0);
-    EXPECT_EQ(lastError(), "2:FxEmitter 1 : Failed to compile effect broken.hlsl");
+    EXPECT_EQ(lastError(), "2:FxEmitter 1 : effect file 'broken.hlsl' not found");
     EXPECT_EQ(ext->getEffect(0), listed);
     log.clear();
     EXPECT_EQ(keSetFxEmitterEffectParameters(1, "broken.hlsl", &size, 1), 0);
-    EXPECT_FALSE(log.contains("Failed to compile")) << log.text;
+    EXPECT_FALSE(log.contains("broken.hlsl' not found")) << log.text;
     KeFxEffectParameter unknown;
     unknown.kind = 1;
     unknown.name = "NoSuchConstant";

@@ -39,6 +39,33 @@ expect "video without ffmpeg" 2 "" env CI=true PATH=/nonexistent "$kolm" -cap v.
 env CI=true PATH=/nonexistent "$kolm" -cap v.mp4 d.demo.ini 2>/dev/null | grep -qF "needs ffmpeg, which is not installed" ||
     { echo "FAIL: no word about ffmpeg"; fail=1; }
 
+# The usage text, with or without a display, before any dialog or window; a mistyped option is
+# an error that names it.
+expect "help" 0 "Usage: kolm [options] [FILE]" env CI=true "$kolm" --help
+expect "help without a display" 0 "Usage: kolm [options] [FILE]" env -u DISPLAY "$kolm" -h
+expect "help with a file" 0 "Usage: kolm [options] [FILE]" env CI=true "$kolm" notes.txt --help
+expect "unknown option" 2 "" env CI=true "$kolm" -capfsp 60 show.demo.ini
+grep -qxF "kolm: unknown option '-capfsp' (kolm --help lists the options)" "$work/err" ||
+    { echo "FAIL: unknown option not named on stderr:"; cat "$work/err"; fail=1; }
+
+# Every tool beside kolm answers --help on standard output and names a word it does not take.
+bin=$(dirname "$kolm")
+for tool in kolm-kf kolm-shaderc kolm-fxdump kolm-sync kolm-commands; do
+    [ -x "$bin/$tool" ] || { echo "FAIL: $tool is not beside kolm"; fail=1; continue; }
+    out=$("$bin/$tool" --help 2>/dev/null </dev/null)
+    code=$?
+    [ "$code" = 0 ] && grep -q '^usage: ' <<<"$out" || { echo "FAIL $tool --help: exit $code"; echo "$out"; fail=1; }
+    "$bin/$tool" --bogus >/dev/null 2>"$work/err" </dev/null
+    code=$?
+    [ "$code" = 2 ] && grep -qF -- "'--bogus'" "$work/err" ||
+        { echo "FAIL $tool --bogus: exit $code"; cat "$work/err"; fail=1; }
+done
+# A file that is not there is said once.
+"$bin/kolm-shaderc" nonexist.hlsl >"$work/out" 2>"$work/err" </dev/null
+code=$?
+[ "$code" = 1 ] && [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "kolm-shaderc: nonexist.hlsl: no such file" ] ||
+    { echo "FAIL kolm-shaderc on a missing file: exit $code"; cat "$work/out" "$work/err"; fail=1; }
+
 # An executable whose full path is longer than 260 characters starts like any other.
 deep="$work/$(printf 'd%.0s' $(seq 120))/$(printf 'e%.0s' $(seq 120))/$(printf 'f%.0s' $(seq 40))"
 mkdir -p "$deep"

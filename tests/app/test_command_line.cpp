@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct ParseCase {
     int width, height, windowed, windowX, windowY;
     std::string capture;
     float captureFps;  // as the demo player uses it
+    std::string unknown = "";  // the argument named as no option
+    bool help = false;
 };
 
 TEST(CommandLine, ArgumentsChooseToolModeOptionsAndScreen) {
@@ -27,9 +30,10 @@ TEST(CommandLine, ArgumentsChooseToolModeOptionsAndScreen) {
         {"plain file", {"a.kscn"}, KeToolMode::None, "a.kscn", def, 0, -1, -1, -1, -1, -1, "", 30},
         {"binary first", {"-binary", "s.kscn"}, KeToolMode::Binary, "s.kscn", 0x23, 0, -1, -1, -1, -1, -1, "", 30},
         {"binary alone", {"-binary"}, KeToolMode::Binary, "", 0x23, 0, -1, -1, -1, -1, -1, "", 30},
-        {"binary not first is skipped", {"s.kscn", "-binary"}, KeToolMode::None, "s.kscn", def, 0, -1, -1, -1, -1, -1, "", 30},
+        {"binary not first is no option", {"s.kscn", "-binary"}, KeToolMode::None, "s.kscn", def, 0, -1, -1, -1, -1, -1, "",
+         30, "-binary"},
         {"demoexe with four args is not packing", {"-demoexe", "out", "a.demo.ini", "b"}, KeToolMode::None, "out", def, 0,
-         -1, -1, -1, -1, -1, "", 30},
+         -1, -1, -1, -1, -1, "", 30, "-demoexe"},
         {"two file names: first wins", {"one.x", "two.x"}, KeToolMode::None, "one.x", def, 0, -1, -1, -1, -1, -1, "", 30},
         {"viewer options", {"-paused", "-ride", "-nomusic", "-framestart", "120", "-syncupdate", "-noidleinactive", "s.kscn"},
          KeToolMode::None, "s.kscn", 0x01 | 0x04 | 0x08 | 0x10 | 0x40 | 0x80, 120, -1, -1, -1, -1, -1, "", 30},
@@ -46,8 +50,11 @@ TEST(CommandLine, ArgumentsChooseToolModeOptionsAndScreen) {
          -1, "shot", 60},
         {"capfps 0 means 30", {"-cap", "shot", "-capfps", "0", "d.demo.ini"}, KeToolMode::None, "d.demo.ini", def, 0, -1, -1,
          -1, -1, -1, "shot", 30},
-        {"unknown options and -console are skipped", {"-console", "-whatever", "d.demo.ini"}, KeToolMode::None,
-         "d.demo.ini", def, 0, -1, -1, -1, -1, -1, "", 30},
+        {"-console is taken, a mistyped option is named", {"-console", "-capfsp", "60", "-whatever", "d.demo.ini"},
+         KeToolMode::None, "60", def, 0, -1, -1, -1, -1, -1, "", 30, "-capfsp"},
+        {"help anywhere", {"d.demo.ini", "--help"}, KeToolMode::None, "d.demo.ini", def, 0, -1, -1, -1, -1, -1, "", 30, "",
+         true},
+        {"h", {"-h"}, KeToolMode::None, "", def, 0, -1, -1, -1, -1, -1, "", 30, "", true},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +71,37 @@ TEST(CommandLine, ArgumentsChooseToolModeOptionsAndScreen) {
         EXPECT_EQ(cl.screen.vsync, -1);
         EXPECT_EQ(cl.captureBase, c.capture);
         EXPECT_FLOAT_EQ(keEffectiveCaptureFps(cl.captureFps), c.captureFps);
+        EXPECT_EQ(cl.unknownOption, c.unknown);
+        EXPECT_EQ(cl.help, c.help);
+    }
+}
+
+// The usage text names every option the parser takes, and the parser takes every option the
+// text names.
+// Whether `text` names `word` as a whole word (not as the start of a longer one).
+bool names(const std::string& text, const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const char next = at + word.size() < text.size() ? text[at + word.size()] : ' ';
+        if (!std::isalnum(static_cast<unsigned char>(next)) && next != '_' && next != '-') return true;
+    }
+    return false;
+}
+
+TEST(CommandLine, UsageTextAndParserAgree) {
+    const std::string usage = keUsageText();
+    for (const char* option : {"-framestart", "-paused", "-ride", "-rideopts", "-ridespeed", "-nomusic", "-syncupdate",
+                               "-noidleinactive", "-display", "-windowed", "-windowpos", "-stereo", "-vsync", "-userlog",
+                               "-cap", "-capfps", "-capfrom", "-capto", "-capwav", "-capformat", "-console", "--help", "-binary",
+                               "-demoexe", "-demodat", "-exersc", "--package-info", "-extract", "KOLM_VIEWER_FRAMES",
+                               "KOLM_VIEWER_MS", "KOLM_VIEWER_SCREENSHOT", "KOLM_FRAMES", "KOLM_SCREENSHOT", "CI"})
+        EXPECT_TRUE(names(usage, option)) << option;
+    // Every "-word" at the start of an option line is an option of the parser.
+    size_t at = 0;
+    while ((at = usage.find("\n  -", at)) != std::string::npos) {
+        at += 3;
+        const std::string option = usage.substr(at, usage.find_first_of(" ,\n", at) - at);
+        const KeCommandLine cl = keParseCommandLine({option, "1", "x.kscn"});
+        EXPECT_TRUE(cl.unknownOption.empty()) << option;
     }
 }
 

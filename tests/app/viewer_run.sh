@@ -12,8 +12,8 @@ if [ -z "${DISPLAY:-}" ]; then echo "no display: skipped"; exit 77; fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scenes" "$work/scripts"
-# Particles run on the engine clock, not on the scene time: the scene here leaves the fx
-# emitters out, so that two renders of one frame are alike.
+# The scene here leaves the fx emitters out, so that two renders of one frame are alike: a
+# viewer started at a frame and one that jumped there have emitted different particles.
 awk '/^  \{ FxEmitters/ { skip = 1 } !skip { print } skip && /^  \}/ { skip = 0 }' \
     "$src/examples/scenes/cube_on_ground.kscn" >"$work/scenes/cube_on_ground.kscn"
 cp "$src/examples/scripts/cube.x" "$work/scripts/"
@@ -124,6 +124,26 @@ for sig in INT TERM; do
     [ "$code" = "$want" ] || { echo "FAIL: SIG$sig: exit $code, expected $want"; cat "$work/out"; fail=1; }
     grep -qxF "Kolm Engine scene viewer ended" "$work/out" || { echo "FAIL: SIG$sig: no end line"; cat "$work/out"; fail=1; }
 done
+
+# The minimal scene of docs/scene-format.md shows its cube: the middle of the picture is lit,
+# the corners are the black backdrop.
+cp "$src/examples/scenes/minimal.kscn" "$work/scenes/"
+view "$work/minimal.bmp" 5 0 "$work/scenes/minimal.kscn" -framestart 10 -paused -nomusic
+[ $? = 0 ] || { echo "FAIL: minimal scene run"; cat "$work/out"; fail=1; }
+lit=$(python3 - "$work/minimal.bmp" <<'EOF'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+off = struct.unpack_from('<I', d, 10)[0]
+w, h = struct.unpack_from('<ii', d, 18)
+row = (w * 3 + 3) & ~3
+def px(x, y):  # y from the top
+    yy = abs(h) - 1 - y if h > 0 else y
+    i = off + yy * row + x * 3
+    return max(d[i:i + 3])
+print(1 if px(w // 2, abs(h) // 2) > 40 and px(5, abs(h) - 5) < 10 else 0)
+EOF
+)
+[ "$lit" = 1 ] || { echo "FAIL: the minimal scene shows no cube"; fail=1; }
 
 [ "$fail" = 0 ] && echo "viewer run: all passed"
 exit $fail

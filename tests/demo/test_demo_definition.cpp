@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace kolm;
 
@@ -134,6 +135,28 @@ TEST_F(DemoFile, CapacitiesCutWhatIsBeyond) {
     EXPECT_EQ(first.shaderCount, 10);
     EXPECT_EQ(first.faderCount, 20);
     EXPECT_EQ(std::string(first.music).size(), 127u);
+}
+
+// Keys and sections that nothing reads are warnings naming section and key; the demo still reads.
+TEST_F(DemoFile, KeysNothingReadsAreWarnings) {
+    auto def = read("[setup]\nmusicdirectory = m\nmusicdir = n\n[part1]\ntime = 0\nshader.0.name = a.fx\n"
+                    "shader.0.lenght = 500\nshader.20.time = 1\nshader.01.time = 1\nfader.0.color = 0\n"
+                    "extra.0.fadein = 1\nfilenme = a.kscn\n[credits]\ntime = 5\n");
+    ASSERT_EQ(def->partCount, 1);
+    EXPECT_EQ(def->parts[0].shaderCount, 1);
+    const std::vector<std::string> want = {
+        "WARN : Demo section [setup]: key 'musicdir' is not read",
+        "WARN : Demo section [part1]: key 'shader.0.lenght' is not read",
+        "WARN : Demo section [part1]: key 'shader.20.time' is not read",
+        "WARN : Demo section [part1]: key 'shader.01.time' is not read",
+        "WARN : Demo section [part1]: key 'extra.0.fadein' is not read",
+        "WARN : Demo section [part1]: key 'filenme' is not read",
+        "WARN : Demo section [credits] is not read: parts are sections whose name holds \"part\"",
+    };
+    for (const std::string& line : want) EXPECT_TRUE(log.contains(line)) << line << "\n" << log.text;
+    EXPECT_FALSE(log.contains("'musicdirectory'"));
+    EXPECT_FALSE(log.contains("'fader.0.color'"));
+    EXPECT_FALSE(log.contains("'shader.0.name'"));
 }
 
 TEST_F(DemoFile, FailuresAreReported) {

@@ -71,6 +71,8 @@ std::string generate(unsigned seed) {
             }
         }
     }
+    // Closed at the end: a text that leaves groups open loads with a warning.
+    for (; depth > 0; --depth) text += "}\n";
     return text;
 }
 

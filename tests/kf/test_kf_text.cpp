@@ -72,7 +72,11 @@ TEST_F(TextTest, ValueLinesConvertLikeTheCLibraryWithoutLocale) {
             EXPECT_EQ(words(v->data, n), c.words);
         }
     }
-    EXPECT_TRUE(log.empty());
+    // Words read only in part load with a warning that names them and what they read as.
+    const std::vector<std::string> guesses = {
+        "WARN : line 1: '3x' is not a number; read as 3\n", "WARN : line 1: 'abc' is not a number; read as 0\n",
+        "WARN : line 1: 'abc' is not a number; read as 0\n", "WARN : line 1: '1,5' is not a number; read as 1\n"};
+    EXPECT_EQ(log, guesses);
 }
 
 TEST_F(TextTest, ArraysCommentsAndBlanks) {
@@ -114,7 +118,8 @@ TEST_F(TextTest, ArraysCommentsAndBlanks) {
     ASSERT_TRUE(rot && rot->b == 2);
     EXPECT_EQ(rot->elements[0].count, 2);
     EXPECT_EQ(rot->elements[1].count, 1);
-    EXPECT_TRUE(log.empty());
+    // The group left open is taken as closed, with a warning.
+    EXPECT_EQ(log, std::vector<std::string>{"WARN : line 16: 1 group is still open at the end of the text; taken as closed\n"});
 }
 
 struct ErrorCase {

@@ -104,4 +104,76 @@ TEST(KfToolTest, CheckAndConvertRoundTrip) {
     EXPECT_EQ(tool("frobnicate").status, 2);
 }
 
+// Words the tool does not take are named; --help answers on standard output.
+TEST(KfToolTest, CommandLineWordsItDoesNotTakeAreNamed) {
+    const ToolRun help = tool("-h 2>/dev/null");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: kolm-kf COMMAND", 0), 0u) << help.out;
+    const struct {
+        const char* args;
+        const char* first;
+    } cases[] = {
+        {"frobnicate x", "kolm-kf: unknown command 'frobnicate'\n"},
+        {"check --sceen x.kscn", "kolm-kf: unknown option '--sceen'\n"},
+        {"get x.kscn", "kolm-kf: get needs more words after 'x.kscn'\n"},
+        {"check a b", "kolm-kf: one word too many: 'b'\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first) << c.args;
+    }
+}
+
+// check --scene refuses what the scene loader refuses, with the loader's words; a document read
+// only with a guess loads, with a warning; a missing or empty file says so.
+TEST(KfToolTest, CheckSceneAgreesWithTheLoader) {
+    char dir[] = "/tmp/kolmkfXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string path = std::string(dir) + "/s.kscn";
+    const std::string good = "{ Scene\n { SceneInfo\n  frameStep I4 1\n  framesPerSecond FP 25\n }\n}\n";
+    const struct {
+        std::string text;
+        int status;
+        std::string out;  // with FILE for the path
+    } cases[] = {
+        {good, 0, ""},
+        {"{ Scene\n { SceneInfo\n  frameStep I4 1\n  framesPerSecond FP 0.5\n }\n}\n", 1,
+         "ERROR : The scene 'FILE' cannot be loaded: framesPerSecond 0.5 is below 1\n"},
+        {"{ Scene\n { SceneInfo\n  frameStep I4 1\n }\n}\n", 1,
+         "ERROR : The scene 'FILE' cannot be loaded: SceneInfo has no framesPerSecond\n"},
+        {"{ Scene\n { SceneInfo\n  frameStep I4 1\n  FramesPerSecond FP 25\n }\n}\n", 1,
+         "ERROR : The scene 'FILE' cannot be loaded: SceneInfo has no framesPerSecond\n"},
+        {"{ Other\n  x I4 1\n}\n", 1, "ERROR : The scene 'FILE' cannot be loaded: it has no group \"Scene\"\n"},
+        {"{ Scene\n { SceneInfo\n  frameStep I4 1\n  framesPerSecond FP 25\n", 0,
+         "WARN : line 4: 2 groups are still open at the end of the text; taken as closed\n"},
+        {"{ Scene\n { SceneInfo\n  frameStep I4 zero\n  framesPerSecond FP 25\n }\n}\n", 1,
+         "WARN : line 3: 'zero' is not a number; read as 0\n"
+         "ERROR : The scene 'FILE' cannot be loaded: frameStep 0 is below 1\n"},
+        {"", 1, "kolm-kf: FILE is empty\n"},
+    };
+    for (const auto& c : cases) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        std::fclose(f);
+        std::string want = c.out;
+        for (size_t at = want.find("FILE"); at != std::string::npos; at = want.find("FILE"))
+            want.replace(at, 4, path);
+        const ToolRun r = tool("check --scene " + path);
+        EXPECT_EQ(r.status, c.status) << c.text;
+        EXPECT_EQ(r.out, want) << c.text;
+    }
+    // Without --scene only the document is checked.
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs("{ Other\n  x I4 1\n}\n", f);
+    std::fclose(f);
+    EXPECT_EQ(tool("check " + path).status, 0);
+    std::remove(path.c_str());
+    const ToolRun missing = tool("check " + path);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "kolm-kf: cannot read " + path + ": No such file or directory\n");
+    rmdir(dir);
+}
+
 }  // namespace

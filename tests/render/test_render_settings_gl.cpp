@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,8 +25,9 @@ constexpr int kTimeMs = 1000;
 
 // The example scene with its render settings: glow switched by `glow` (intensity 1, radius 24),
 // the cube's surface glowing with `cubeGlow` (0 to 1), streaks, a shadow epsilon and the
-// advanced depth of field as `extra` gives them.
-std::string exampleWith(int glow, float cubeGlow, const std::string& extra = "") {
+// advanced depth of field as `extra` gives them, and the viewer colour space `colorSpace`
+// (none when negative).
+std::string exampleWith(int glow, float cubeGlow, const std::string& extra = "", int colorSpace = -1) {
     std::ifstream in(KOLM_SOURCE_DIR "/examples/scenes/cube_on_ground.kscn");
     std::stringstream text;
     text << in.rdbuf();
@@ -37,7 +39,9 @@ std::string exampleWith(int glow, float cubeGlow, const std::string& extra = "")
                  "{ Parameters\n { GlowValue\n value FP " + std::to_string(cubeGlow) + "\n }\n }\n");
     const size_t end = scene.rfind('}');
     scene.insert(end, " { ImageProcessing\n  glowEffect I4 " + std::to_string(glow) +
-                          "\n  glowIntensity FP 1\n  glowRadius FP 24\n }\n { KolmRenderSettings\n" + extra + " }\n");
+                          "\n  glowIntensity FP 1\n  glowRadius FP 24\n }\n { KolmRenderSettings\n" + extra + " }\n" +
+                          (colorSpace < 0 ? std::string()
+                                          : " { ColorSpace\n  ColorSpaceViewer I4 " + std::to_string(colorSpace) + "\n }\n"));
     return scene;
 }
 
@@ -165,6 +169,31 @@ TEST_F(RenderSettingsGl, CubeMapsAreDrawnWithoutGlowStreaksAndGamma) {
     const LppPostSettings& post = *renderer->getPostSettings();
     EXPECT_TRUE(post.glowEnabled && post.streakEnabled && post.gammaEnabled);
     frame();
+}
+
+// The scene's viewer colour space switches the gamma pass: it brightens the lit ground (a
+// channel c becomes c^(1/2.2)), and a scene without it draws as before.
+TEST_F(RenderSettingsGl, ViewerColorSpaceSwitchesGamma) {
+    ASSERT_TRUE(load(exampleWith(0, 0.0f)));
+    EXPECT_FALSE(renderer->getPostSettings()->gammaEnabled);
+    const std::vector<uint32_t> linear = frame();
+    ASSERT_TRUE(load(exampleWith(0, 0.0f, "", 1)));
+    EXPECT_TRUE(renderer->getPostSettings()->gammaEnabled);
+    const std::vector<uint32_t> display = frame();
+    // A pixel of the ground below the cube, mid-grey in the linear picture.
+    const size_t at = size_t(kHeight * 7 / 8) * kWidth + kWidth / 2;
+    const auto channel = [](uint32_t c, int shift) { return double((c >> shift) & 0xff) / 255.0; };
+    int compared = 0;
+    for (int shift : {0, 8, 16}) {
+        const double c = channel(linear[at], shift);
+        if (c < 0.05 || c > 0.95) continue;
+        EXPECT_NEAR(channel(display[at], shift), std::pow(c, 1.0 / 2.2), 3.0 / 255.0) << shift;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0) << std::hex << linear[at];
+    ASSERT_TRUE(load(exampleWith(0, 0.0f, "", 0)));
+    EXPECT_FALSE(renderer->getPostSettings()->gammaEnabled);
+    EXPECT_EQ(frame()[at], linear[at]);
 }
 
 // Glow on against glow off, with the cube's surface glowing and without: the glowing cube

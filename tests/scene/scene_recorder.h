@@ -265,6 +265,7 @@ struct SceneRecorder {
                 add("setObjectSurfaceImage %d %d %d %s mip %d srgb %d", id, k, p, f, int(mipmaps), int(srgb));
                 return r().surfaceRow(id, k);
             },
+            [](int c) { add("setViewerColorSpace %d", c); },
         };
         return t;
     }

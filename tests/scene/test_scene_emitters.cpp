@@ -97,6 +97,7 @@ struct EmitterRecorder {
             [](int id, const char* f, const KeFxEffectParameter*, int n) { add("setEffectParameters %d %s %d", id, f, n); return 0; },
             [](int id) { add("reset %d", id); return 0; },
             [](int id) { add("resetEmittedCount %d", id); return 0; },
+            [](int id, int64_t ms) { add("setClock %d %lld", id, (long long)ms); return 0; },
         };
         return t;
     }
@@ -195,7 +196,9 @@ TEST_F(SceneEmitters, AnimationDrivesTheChannelsAndRestartsAtTheBeginning) {
     EXPECT_EQ(rec.with("show 300").size(), 1u);
     rec.calls.clear();
     keSceneAnimate(0, 5000);
+    // The emitter runs on the scene time.
     const std::vector<std::string> want = {
+        "setClock 300 5000",
         "position 300 1 2 3", "rotate 300 0 0 0",     "setVelocity 300 0 1 0", "setParentMotion 300 0",
         "setGravity 300 0 0 0", "setBirthRate 300 40", "setLifeTime 300 0 0",   "setExplosion 300 0",
         "setWeight 300 0",     "setResistance 300 0",  "setVibration 300 0",    "setRandomVelocity 300 0",

@@ -1,6 +1,7 @@
 // The example scene loaded through the object API on a running engine with the null driver, in
 // its text and binary forms: what is registered, clones sharing the mesh, light set-up, and the
 // transforms an animation gives.
+#include "api/KeCameraEffectApi.h"
 #include "api/KeCubeMapApi.h"
 #include "api/KeFxEmitterApi.h"
 #include "api/KeLightApi.h"
@@ -107,7 +108,12 @@ TEST_P(SceneEngine, ExampleScene) {
     EXPECT_TRUE(keLightVisible(21));
     EXPECT_TRUE(sparks->isVisible());
 
+    // The warm flash is shown in its window (frames 45 to 75) and hidden after it; hiding the
+    // scene then reports nothing.
+    keSceneAnimate(1, 2000);  // frame 60
+    EXPECT_EQ(keShownCameraEffectCount(), 1);
     keSceneAnimate(1, 4000);  // the last frame
+    EXPECT_EQ(keShownCameraEffectCount(), 0);
     EXPECT_NEAR(cube->getRotation().Y, 90.0f, 0.01f);
     const core::vector3df g = ground->getPosition();
     EXPECT_NEAR(g.Y, -1.1f, 1e-5f);
@@ -124,6 +130,9 @@ TEST_P(SceneEngine, ExampleScene) {
 
     EXPECT_NEAR(sparks->getPosition().Y, 1.05f, 1e-5f);
     EXPECT_EQ(sparks->getEmitter()->state().birthRate, 0.0f);  // sparks only in the first 1.5 s
+
+    keSceneHide(1);
+    EXPECT_TRUE(log.boxes.empty()) << log.text;
 
     keSceneUnload(1);
     EXPECT_FALSE(keObjectExist(10));

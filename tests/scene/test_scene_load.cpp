@@ -76,7 +76,10 @@ TEST_F(SceneLoad, RefusedDocumentsAndSlots) {
         {"frameStep I4 1\n framesPerSecond FP 0.5", "framesPerSecond 0.5 is below 1"},
         {"frameStep I4 1\n framesPerSecond FP -25", "framesPerSecond -25 is below 1"},
         {"frameStep I4 0\n framesPerSecond FP 25", "frameStep 0 is below 1"},
-        {"framesPerSecond FP 25", "frameStep 0 is below 1"},  // missing reads 0
+        {"framesPerSecond FP 25", "SceneInfo has no frameStep"},
+        {"frameStep I4 1", "SceneInfo has no framesPerSecond"},
+        {"frameStep I4 1\n framesPerSecond I4 25", "framesPerSecond is not an FP value"},
+        {"frameStep FP 1\n framesPerSecond FP 25", "frameStep is not an I4 value"},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -92,8 +95,11 @@ TEST_F(SceneLoad, RefusedDocumentsAndSlots) {
     // No file, no "Scene", and slots outside 0..59: nothing is made.
     const std::string good = scene(std::string(kTime) + kCamera + "{ Objects\n { O\n  kfilename STR \"a.x\"\n }\n}\n");
     EXPECT_EQ(keSceneLoad((dir.path + "/none.kscn").c_str(), 0, 0, 0, 0, 0, 0, false, "x", false), -1);
-    std::ofstream(dir.path + "/noscene.kscn") << "{ Other\n}\n";
+    std::ofstream(dir.path + "/noscene.kscn") << "{ Other\n  x I4 1\n}\n";
+    log.clear();
     EXPECT_EQ(keSceneLoad((dir.path + "/noscene.kscn").c_str(), 0, 0, 0, 0, 0, 0, false, "x", false), -1);
+    EXPECT_EQ(log.boxes, std::vector<std::string>{"The scene '" + dir.path +
+                                                  "/noscene.kscn' cannot be loaded: it has no group \"Scene\""});
     EXPECT_EQ(keSceneCheck(good.c_str()), 0);  // checks without making anything
     EXPECT_EQ(load(good, -1), -1);
     EXPECT_EQ(load(good, KE_SCENE_SLOTS), -1);
@@ -304,8 +310,13 @@ TEST_F(SceneLoad, CameraEffectsFollowTheirFrameWindows) {
                                            "21 hideCameraEffect 501", "15 showCameraEffect 501"};
     EXPECT_EQ(seen, want);
 
-    // Hiding the scene hides them and forgets that they were shown.
+    // Hiding the scene hides what it shows, and only that: at frame 25 the second one is out of
+    // its window already, and hiding it again would be an error of the object API.
+    keSceneAnimate(0, 25 * 40);
+    rec.calls.clear();
     keSceneHide(0);
+    EXPECT_EQ(rec.with("hideCameraEffect"), (std::vector<std::string>{"hideCameraEffect 500"}));
+    // It forgets that they were shown.
     rec.calls.clear();
     keSceneAnimate(0, 15 * 40);
     EXPECT_EQ(rec.with("showCameraEffect"), (std::vector<std::string>{"showCameraEffect 500", "showCameraEffect 501"}));
@@ -354,7 +365,7 @@ TEST_F(SceneLoad, CamerasCubeMapsAndCameraEffects) {
     EXPECT_EQ(keSceneCubeMapCount(0), 2);
     EXPECT_EQ(rec.with("makeCameraEffectFromFile").size(), 20u);
     EXPECT_EQ(keSceneCameraEffectCount(0), 20);
-    EXPECT_EQ(rec.with("hideCameraEffect").size(), 19u);  // the missing one is not there
+    EXPECT_TRUE(rec.with("hideCameraEffect").empty());  // loaded hidden: none was shown
     const std::vector<std::string> boxes = {"The cubemap id=401 cannot be created",
                                             "Camera shader i=20 > max 20 camera shaders",
                                             "Camera shader i=21 > max 20 camera shaders",
@@ -368,11 +379,38 @@ TEST_F(SceneLoad, CamerasCubeMapsAndCameraEffects) {
     EXPECT_EQ(rec.with("deleteCameraEffect").size(), 20u);
     EXPECT_TRUE(rec.cameraEffects.empty());
 
-    // No camera: a warning with a box, and the scene loads.
+    // No camera: a warning with a box, and the scene loads; the log says where it is seen from.
     log.clear();
-    ASSERT_EQ(load(scene(kTime, "nocam.kscn"), 0), 0);
+    const std::string nocam = scene(kTime, "nocam.kscn");
+    ASSERT_EQ(load(nocam, 0), 0);
     EXPECT_EQ(log.boxes, std::vector<std::string>{"There is no camera in the scene"});
     EXPECT_TRUE(log.contains("WARN : There is no camera in the scene"));
+    EXPECT_TRUE(log.contains("WARN : The scene '" + nocam + "' is seen from where the engine camera is"));
+}
+
+// What a hand-written scene misses is said: no light (only the ambient light lights it; extra
+// scenes have none of their own), and a document the text reader had to guess at.
+TEST_F(SceneLoad, MissingLightsAndGuessedTextAreWarnings) {
+    const std::string dark = scene(std::string(kTime) + kCamera, "dark.kscn");
+    ASSERT_EQ(load(dark, 0), 0);
+    EXPECT_TRUE(log.contains("WARN : There is no light in the scene '" + dark +
+                             "': only its ambient light (LightInfo ambient) lights it"))
+        << log.text;
+    log.clear();
+    ASSERT_EQ(load(dark, 1, "extra", false, true), 0);
+    EXPECT_FALSE(log.contains("There is no light")) << log.text;
+    const std::string lit = scene(std::string(kTime) + kCamera + "{ Lights\n { L\n }\n}\n", "lit.kscn");
+    ASSERT_EQ(load(lit, 2), 0);
+    EXPECT_FALSE(log.contains("There is no light")) << log.text;
+
+    // The loader reads through the same text reader as kolm-kf: the same warnings.
+    const std::string path = dir.path + "/cut.kscn";
+    std::ofstream(path) << "{ Scene\n" << kTime << kCamera << "{ Lights\n { L\n  intensity FP one\n";
+    log.clear();
+    ASSERT_EQ(load(path, 3), 0);
+    EXPECT_TRUE(log.contains("WARN : line "));
+    EXPECT_TRUE(log.contains("'one' is not a number; read as 0")) << log.text;
+    EXPECT_TRUE(log.contains("3 groups are still open at the end of the text; taken as closed")) << log.text;
 }
 
 TEST_F(SceneLoad, ObjectsWithMoreSurfacesThanTheEngineHoldsAreReported) {
@@ -508,22 +546,25 @@ TEST(SceneSurfaceEffects, OverrideAndDefaultRules) {
 TEST_F(SceneLoad, ShowSetsBackdropAndCameraRange) {
     const std::string doc = std::string(kTime) + kCamera + "{ Objects\n { O\n  kfilename STR \"a.x\"\n }\n}\n"
                             "{ Lights\n { L\n }\n}\n{ BackdropInfo\n zenith FP 0.5 1.5 0\n}\n"
+                            "{ ColorSpace\n ColorSpaceViewer I4 1\n}\n"
                             "{ KolmRenderSettings\n CH_CAMERARANGE_ENABLE I4 1\n CH_CAMERARANGE_MIN FP 0.5\n"
                             " CH_CAMERARANGE_MAX FP 250\n}\n";
     ASSERT_EQ(load(scene(doc), 0), 0);
     rec.calls.clear();
     keSceneShow(0);
     const std::vector<std::string> shown = {"showObject 100", "showLight 200", "colorBackdrop 0x7fff00",
-                                            "setCameraRange 0.5 250"};
+                                            "setViewerColorSpace 1", "setCameraRange 0.5 250"};
     EXPECT_EQ(rec.calls, shown);
 
-    // Without the switch, no range; without "zenith", black; an extra scene shows objects only.
+    // Without the switch, no range; without "zenith", black; without "ColorSpace", no gamma; an
+    // extra scene shows objects only.
     ASSERT_EQ(load(scene(std::string(kTime) + kCamera + "{ Lights\n { L\n }\n}\n", "plain.kscn"), 1), 0);
     ASSERT_EQ(load(scene(doc, "extra.kscn"), 2, "extra", false, true), 0);
     rec.calls.clear();
     keSceneShow(1);
     keSceneShow(2);
-    const std::vector<std::string> plain = {"showLight 210", "colorBackdrop 0x000000", "showObject 120"};
+    const std::vector<std::string> plain = {"showLight 210", "colorBackdrop 0x000000", "setViewerColorSpace 0",
+                                            "showObject 120"};
     EXPECT_EQ(rec.calls, plain);
 }
 

@@ -150,14 +150,15 @@ TEST_F(Lua, KeIsAModuleAndSharedBindingsAreOneFunction) {
     EXPECT_EQ(run("assert(package.loaded.ke == ke); assert(require('ke') == ke)"), "");
     for (const char* pair : {"SetCameraRotationXYZ,SetCameraRotationZYX", "SetLightRotationXYZ,SetLightRotationZYX",
                              "SetLightRotationXYZ,SetObjectRotationXYZ", "SetLightRotationXYZ,SetObjectRotationZYX",
-                             "SetObjectCollisionOn,SetObjectCollisionOff", "CloneObject,InstanceObject"}) {
+                             "CloneObject,InstanceObject"}) {
         std::string p = pair;
         const std::string a = p.substr(0, p.find(',')), b = p.substr(p.find(',') + 1);
         // Commands not available yet are closures of their own names until their family lands.
         if (find(a.c_str())->state == KeCommandState::Unavailable) continue;
         EXPECT_EQ(run("assert(rawequal(ke." + a + ", ke." + b + "))"), "") << pair;
     }
-    EXPECT_EQ(run("assert(not rawequal(ke.PositionObject, ke.RotateObject))"), "");
+    for (const char* pair : {"PositionObject,RotateObject", "SetObjectCollisionOn,SetObjectCollisionOff"})
+        EXPECT_EQ(run(std::string("assert(not rawequal(ke.") + pair + "))"), "") << pair;
     // The file requester needs no engine; an automated run's is cancelled at once (nil).
     setenv("CI", "true", 1);
     EXPECT_EQ(run("local ok, e = pcall(ke.FileRequester, 'Pick'); assert(ok and e == nil, e)"), "");

@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,7 +98,7 @@ TEST_F(ScriptNull, ErrorsCarryTheObjectApisMessageAndIndex) {
          "t:1: bad argument #2 to 'LoadObject' (invalid Object ID -1 : invalid negative ID -1)"},
         {"ke.CloneObject(2, 9)", "t:1: bad argument #2 to 'CloneObject' (Object ID 9 does not exist)"},
         {"ke.SetFxEmitterSizeGradient(1)",
-         "t:1: bad argument #-1 to 'SetFxEmitterSizeGradient' (the function is not implemented)"},
+         "t:1: SetFxEmitterSizeGradient: the function is not implemented"},
         {"ke.PasteImage(1000, 0, 0)",
          "t:1: bad argument #1 to 'PasteImage' (Image ID 1000 does not exist. invalid ID 1000 greater or equals than "
          "1000)"},
@@ -112,6 +116,31 @@ TEST_F(ScriptNull, ErrorsCarryTheObjectApisMessageAndIndex) {
                   "ke.PositionCamera(1, 2, 3); ke.SetCameraRotationXYZ('any', {}, 3)"),
               "");
     EXPECT_FALSE(keObjectExist(2));  // a failed clone leaves its ID free
+}
+
+// A file that is not there is said so, not called a failed setup or compilation; an effect that
+// does not compile shows the compiler's lines.
+TEST_F(ScriptNull, MissingFilesAndBrokenEffectsSayWhy) {
+    ASSERT_EQ(run("ke.Setup()"), "");
+    EXPECT_EQ(run("ke.MakeFxEmitterBox(1, 'no-such.png', 1, 1, 1)"),
+              "t:1: bad argument #2 to 'MakeFxEmitterBox' (image 'no-such.png' not found)");
+    EXPECT_EQ(run("ke.MakeCameraEffectFromFile(1, 'no-such.hlsl')"),
+              "t:1: bad argument #2 to 'MakeCameraEffectFromFile' (Camera Effect ID 1 : effect file 'no-such.hlsl' not "
+              "found)");
+    // The effect file of the tests with a line that does not compile.
+    std::ifstream in(kEffect);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string broken = text.str();
+    const size_t body = broken.find("[KOLM_END]");
+    ASSERT_NE(body, std::string::npos);
+    broken.insert(broken.find('\n', body) + 1, "float4 notDeclaredHere() { return missingValue; }\n");
+    const std::string path = "/tmp/kolm-broken-" + std::to_string(::getpid()) + ".hlsl";
+    std::ofstream(path) << broken;
+    const std::string error = run("ke.MakeCameraEffectFromFile(2, '" + path + "')");
+    std::remove(path.c_str());
+    EXPECT_NE(error.find("Camera Effect ID 2 : Failed to compile effect " + path + "\n"), std::string::npos) << error;
+    EXPECT_NE(error.find("missingValue"), std::string::npos) << error;
 }
 
 TEST_F(ScriptNull, ObjectsLightsAndCamera) {
@@ -232,12 +261,20 @@ TEST_F(ScriptNull, LightColourIsColourTimesIntensity) {
 TEST_F(ScriptNull, ObjectCollisionAndTheCameraResponse) {
     ASSERT_EQ(run("ke.Setup(); ke.LoadObject('" + kCube + "', 1); ke.LoadObject('" + kCube + "', 2)"), "");
     EXPECT_EQ(keCameraCollisionWorld(false), nullptr);  // made on first use
-    // On and Off both add the object, once.
-    ASSERT_EQ(run("ke.SetObjectCollisionOff(1); ke.SetObjectCollisionOn(1); ke.SetObjectCollisionOn(2)"), "");
+    // Off on an object that is not in the world does nothing; On adds an object once.
+    ASSERT_EQ(run("ke.SetObjectCollisionOff(1)"), "");
+    EXPECT_EQ(keCameraCollisionWorld(false), nullptr);
+    ASSERT_EQ(run("ke.SetObjectCollisionOn(1); ke.SetObjectCollisionOn(1); ke.SetObjectCollisionOn(2)"), "");
     irr::scene::IMetaTriangleSelector* world = keCameraCollisionWorld(false);
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->getSelectorCount(), 2u);
     EXPECT_NE(keObjectGet(1)->getTriangleSelector(), nullptr);
+    // Off takes it out; On puts it back.
+    ASSERT_EQ(run("ke.SetObjectCollisionOff(2)"), "");
+    EXPECT_EQ(world->getSelectorCount(), 1u);
+    EXPECT_EQ(keObjectGet(2)->getTriangleSelector(), nullptr);
+    ASSERT_EQ(run("ke.SetObjectCollisionOn(2)"), "");
+    EXPECT_EQ(world->getSelectorCount(), 2u);
     const std::string missing = "t:1: bad argument #1 to 'SetObjectCollisionOn' (Object ID 9 does not exist. ";
     EXPECT_EQ(run("ke.SetObjectCollisionOn(9)").compare(0, missing.size(), missing), 0);
 

@@ -5,12 +5,22 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+const char kUsage[] = "usage: kolm-sync FRAME\n"
+                      "Posts the frame to the window titled \"Kolm\" on $DISPLAY; the scene viewer jumps to it.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fprintf(stderr,
-                     "usage: kolm-sync FRAME\n"
-                     "Posts the frame to the window titled \"Kolm\" on $DISPLAY; the scene viewer jumps to it.\n");
-        return argc == 2 ? 0 : 2;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2) {
+        if (argc > 2) std::fprintf(stderr, "kolm-sync: one frame only; '%s' is one word too many\n", argv[2]);
+        std::fputs(kUsage, stderr);
+        return 2;
     }
     char* end = nullptr;
     const long frame = std::strtol(argv[1], &end, 10);

@@ -52,6 +52,12 @@ int usage(FILE* out, int status) {
     return status;
 }
 
+// The word the command line did not understand, then the usage text.
+int badWord(const char* what, const std::string& word) {
+    std::fprintf(stderr, "kolm-fxdump: %s '%s'\n", what, word.c_str());
+    return usage(stderr, 2);
+}
+
 void toStderr(const char* line, void*) { std::fputs(line, stderr); }
 
 std::string quoted(const char* s) {
@@ -234,20 +240,21 @@ int main(int argc, char** argv) {
             continue;
         }
         if (a == "-D" || (a.size() > 2 && a.compare(0, 2, "-D") == 0)) {
-            if (a == "-D" && i + 1 >= argc) return usage(stderr, 2);
+            if (a == "-D" && i + 1 >= argc) return badWord("no macro after", a);
             const std::string def = a.size() > 2 ? a.substr(2) : argv[++i];
-            if (def.empty() || def[0] == '=') return usage(stderr, 2);
+            if (def.empty() || def[0] == '=') return badWord("no macro name in", a == "-D" ? "-D " + def : a);
             const size_t eq = def.find('=');
             names.push_back(def.substr(0, eq));
             values.push_back(eq == std::string::npos ? "" : def.substr(eq + 1));
             hasValue.push_back(eq != std::string::npos);
         } else if (!a.empty() && a[0] == '-') {
-            return usage(stderr, 2);
+            return badWord("unknown option", a);
         } else {
             files.push_back(a);
         }
     }
-    if (files.size() != 1) return usage(stderr, 2);
+    if (files.empty()) return badWord("no file", "");
+    if (files.size() > 1) return badWord("one file only; one word too many:", files[1]);
 
     keSetLogSink(&toStderr, nullptr);
     setLogThreshold(KE_WARN);

@@ -22,13 +22,22 @@ using namespace kolm;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+int usage(FILE* out = stderr, int status = 2) {
+    std::fprintf(out,
                  "usage: kolm-shaderc [-D NAME[=VALUE]]... [--cache DIR] FILE [VS_ENTRY PS_ENTRY]\n"
                  "  Compiles FILE as the engine does (entries default to vs_main and ps_main) and prints\n"
                  "  the macro text, the cache file names, the constant tables and the generated GLSL.\n"
-                 "  --cache DIR  read and write compiled shaders in DIR (cache mode 7)\n");
-    return 2;
+                 "  -D NAME[=VALUE]  define a macro\n"
+                 "  --cache DIR      read and write compiled shaders in DIR (cache mode 7)\n"
+                 "  -h, --help       this text\n"
+                 "Exit status: 0 compiled, 1 compile error (messages on stderr), 2 usage.\n");
+    return status;
+}
+
+// The word the command line did not understand, then the usage text.
+int badWord(const char* what, const std::string& word) {
+    std::fprintf(stderr, "kolm-shaderc: %s '%s'\n", what, word.c_str());
+    return usage();
 }
 
 void toStderr(const char* line, void*) { std::fputs(line, stderr); }
@@ -72,25 +81,34 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "-h" || a == "--help") return usage();
+        if (a == "-h" || a == "--help") return usage(stdout, 0);
         if (a == "-D" || (a.size() > 2 && a.compare(0, 2, "-D") == 0)) {
             std::string def = a.size() > 2 ? a.substr(2) : (i + 1 < argc ? argv[++i] : "");
-            if (def.empty() || def[0] == '=') return usage();
+            if (def.empty() || def[0] == '=') return badWord("no macro name in", a == "-D" ? "-D " + def : a);
             const size_t eq = def.find('=');
             names.push_back(def.substr(0, eq));
             values.push_back(eq == std::string::npos ? "" : def.substr(eq + 1));
             hasValue.push_back(eq != std::string::npos);
         } else if (a == "--cache") {
-            if (i + 1 >= argc) return usage();
+            if (i + 1 >= argc) return badWord("no directory after", a);
             cacheDir = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
-            return usage();
+            return badWord("unknown option", a);
         } else {
             positional.push_back(a);
         }
     }
-    if (positional.size() != 1 && positional.size() != 3) return usage();
+    if (positional.empty()) return badWord("no file", "");
+    if (positional.size() == 2) return badWord("a pixel entry must follow the vertex entry", positional[1]);
+    if (positional.size() > 3) return badWord("one word too many:", positional[3]);
     file = positional[0];
+    // A file that is not there is said once, before anything is compiled or named.
+    std::error_code fileError;
+    if (!std::filesystem::is_regular_file(file, fileError)) {
+        std::fprintf(stderr, "kolm-shaderc: %s: %s\n", file.c_str(),
+                     std::filesystem::exists(file, fileError) ? "not a file" : "no such file");
+        return 1;
+    }
     if (positional.size() == 3) {
         vsEntry = positional[1];
         psEntry = positional[2];

@@ -1,6 +1,6 @@
 // kolm-kf: checks, converts and inspects KF scene documents for people who author scenes.
 //
-//   kolm-kf check FILE
+//   kolm-kf check [--scene] FILE
 //   kolm-kf convert IN OUT          (OUT ending in ".bin": binary form, else text form)
 //   kolm-kf get FILE PATH
 //   kolm-kf sample FILE PATH FRAME [--hpb]
@@ -9,6 +9,7 @@
 #include "core/KeError.h"
 #include "kf/KF_Channel.h"
 #include "kf/KF_Document.h"
+#include "kf/KF_SceneCheck.h"
 #include "kf/KF_Writer.h"
 #include "kf/kfile.h"
 
@@ -17,14 +18,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <sys/stat.h>
 
 namespace {
 
 const char kUsage[] =
     "usage: kolm-kf COMMAND ...\n"
     "\n"
-    "  check FILE                  load FILE (text or binary form); exit 0 when it loads, 1 when\n"
-    "                              it does not, printing only the loader's own messages\n"
+    "  check [--scene] FILE        load FILE (text or binary form); exit 0 when it loads, 1 when\n"
+    "                              it does not, printing the loader's own messages (warnings\n"
+    "                              too: a group left open at the end, a word that is not a\n"
+    "                              number); with --scene also the scene loader's checks (a\n"
+    "                              \"Scene\" group, SceneInfo framesPerSecond of 1 or more,\n"
+    "                              frameStep of 1 or more)\n"
     "  convert IN OUT              write IN to OUT, in the binary form when OUT ends in \".bin\",\n"
     "                              else in the text form (strings always quoted)\n"
     "  get FILE PATH               print the node at PATH: type, count, then the values on one\n"
@@ -44,6 +51,30 @@ const char kUsage[] =
 int usage() {
     std::fputs(kUsage, stderr);
     return 2;
+}
+
+// The word the command line did not understand, then the usage text.
+int badWord(const char* what, const char* word) {
+    std::fprintf(stderr, "kolm-kf: %s '%s'\n", what, word);
+    return usage();
+}
+
+// Why a file cannot be a document before it is read: missing, not a file, empty.
+bool readable(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        std::printf("kolm-kf: cannot read %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::printf("kolm-kf: %s is not a file\n", path);
+        return false;
+    }
+    if (st.st_size == 0) {
+        std::printf("kolm-kf: %s is empty\n", path);
+        return false;
+    }
+    return true;
 }
 
 // Library messages go to standard output exactly as the library words them.
@@ -196,24 +227,47 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc < 3) return usage();
+    if (argc < 2) return usage();
     const std::string cmd = argv[1];
-    const bool hpb = argc == 6 && !std::strcmp(argv[5], "--hpb");
-    const bool known = (cmd == "check" && argc == 3) || (cmd == "convert" && argc == 4) ||
-                       (cmd == "get" && argc == 4) || (cmd == "sample" && (argc == 5 || hpb));
-    if (!known) return usage();
+    if (cmd != "check" && cmd != "convert" && cmd != "get" && cmd != "sample")
+        return badWord("unknown command", argv[1]);
+    // check [--scene] FILE: the option on either side of the file.
+    bool scene = false;
+    std::vector<const char*> words;
+    for (int i = 2; i < argc; ++i) {
+        if (cmd == "check" && !std::strcmp(argv[i], "--scene"))
+            scene = true;
+        else if (cmd == "sample" && i == 5 && !std::strcmp(argv[i], "--hpb"))
+            words.push_back(argv[i]);
+        else if (argv[i][0] == '-' && argv[i][1] != '\0' && !(cmd == "sample" && i == 4))
+            return badWord("unknown option", argv[i]);  // a frame may be negative
+        else
+            words.push_back(argv[i]);
+    }
+    const size_t want = cmd == "check" ? 1 : cmd == "sample" ? 3 : 2;
+    const bool hpb = cmd == "sample" && words.size() == 4 && !std::strcmp(words[3], "--hpb");
+    if (words.size() < want) return badWord((cmd + " needs more words after").c_str(), argv[argc - 1]);
+    if (words.size() > want + (hpb ? 1 : 0)) return badWord("one word too many:", words[want]);
+    const char* file = words[0];
 
     kolm::keSetLogSink(printLogLine, nullptr);
     kfile_use_std();
-    DocGuard guard{KF_Load(argv[2])};
+    if (!readable(file)) return 1;
+    DocGuard guard{KF_Load(file)};
     if (!guard.doc) {
-        // A file that cannot be read gives no message from the loader. check stays silent
-        // beyond the loader's messages (its exit status says it); the others say why.
-        if (cmd != "check") std::printf("kolm-kf: cannot load %s\n", argv[2]);
+        if (cmd != "check") std::printf("kolm-kf: cannot load %s\n", file);
+        return 1;  // check: the loader's messages said why
+    }
+    if (cmd == "check") {
+        if (!scene) return 0;
+        std::string reason;
+        if (KF_SceneCheck(KF_Root(guard.doc), &reason)) return 0;
+        // Reported as the scene loader reports it (no message box here).
+        kolm::disableMessageBoxes();
+        kolm::reportError("The scene '%s' cannot be loaded: %s", file, reason.c_str());
         return 1;
     }
-    if (cmd == "check") return 0;
-    if (cmd == "convert") return cmdConvert(guard.doc, argv[3]);
-    if (cmd == "get") return cmdGet(guard.doc, argv[3]);
-    return cmdSample(guard.doc, argv[3], argv[4], hpb);
+    if (cmd == "convert") return cmdConvert(guard.doc, words[1]);
+    if (cmd == "get") return cmdGet(guard.doc, words[1]);
+    return cmdSample(guard.doc, words[1], words[2], hpb);
 }

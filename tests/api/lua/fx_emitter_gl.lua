@@ -63,7 +63,7 @@ end)
 
 T.raises("a setter on an unregistered ID", "FxEmitter ID 9 does not exist.",
          function() ke.SetFxEmitterVelocity(9, 1, 2, 3) end)
-T.raises("an image that does not exist", "failed to setup material image",
+T.raises("an image that does not exist", "image 'no-such-image.png' not found",
          function() ke.MakeFxEmitterBox(2, "no-such-image.png", 1, 1, 1) end)
 T.raises("gradients are for scenes only", "the function is not implemented",
          function() ke.SetFxEmitterColorGradient(1) end)

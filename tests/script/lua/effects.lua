@@ -57,8 +57,8 @@ T.check("make onto a registered ID replaces the camera effect", function()
     ke.MakeCameraEffectFromFile(4, good)
     assert(ke.CameraEffectExist(3) and ke.CameraEffectExist(4))
 end)
-T.raises("broken camera effect file",
-         "bad argument #2 to 'MakeCameraEffectFromFile' (Camera Effect ID 6 : Failed to compile effect " .. broken .. ")",
+T.raises("broken camera effect file, with the reason",
+         "(Camera Effect ID 6 : Failed to compile effect " .. broken .. "\n",
          function() ke.MakeCameraEffectFromFile(6, broken) end)
 T.check("show, show, hide, delete leaves nothing", function()
     ke.SetCameraEffectPriority(3, 5)

@@ -10,7 +10,7 @@ T.raises("unregistered object", "bad argument #1 to 'PositionObject' (Object ID 
 T.check("the next command starts clean", function() ke.PositionCamera(0, 1, -6) end)
 T.raises("invalid light ID", "bad argument #1 to 'MakeLight' (invalid Light ID 0 : id 0 already exist)",
          function() ke.MakeLight(0) end)
-T.raises("not implemented", "bad argument #-1 to 'SetFxEmitterSizeGradient' (the function is not implemented)",
+T.raises("not implemented", "SetFxEmitterSizeGradient: the function is not implemented",
          function() ke.SetFxEmitterSizeGradient(1) end)
 T.check("camera depth of field and stereo", function()
     ke.SetCameraDOF(1, 7, 2.8)
