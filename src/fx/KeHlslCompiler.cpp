@@ -1,5 +1,7 @@
 #include "fx/KeHlslCompiler.h"
 
+#include "fx/KeShaderTextBound.h"
+
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -145,14 +147,14 @@ std::string keStripEffectSyntax(const std::string& source) {
 namespace {
 
 std::once_flag gInitOnce;
-constexpr size_t kMaxIncludeDepth = 32;
-
 class IncluderBridge : public glslang::TShader::Includer {
 public:
     explicit IncluderBridge(IIncludeCallback* cb) : mCallback(cb) {}
     IncludeResult* includeLocal(const char* headerName, const char*, size_t depth) override {
-        // A file that includes itself (directly or through others) would nest for ever.
-        if (!mCallback || depth > kMaxIncludeDepth) return nullptr;
+        // A file that includes itself (directly or through others) would nest for ever, and
+        // one that does so twice would be read an exponential number of times.
+        const KeShaderTextLimits limits;
+        if (!mCallback || depth > limits.maxIncludeDepth || ++mCount > limits.maxIncludes) return nullptr;
         const char* data = nullptr;
         size_t size = 0;
         if (!mCallback->open(headerName, &data, &size)) return nullptr;
@@ -170,6 +172,7 @@ public:
 
 private:
     IIncludeCallback* mCallback;
+    size_t mCount = 0;
 };
 
 // "ERROR: NAME:LINE: TEXT" -> "NAME(LINE): error: TEXT"; other lines kept as they are.
@@ -306,6 +309,10 @@ void compileOnThisThread(CompileJob& job) {
     const char* strings[] = {text.c_str()};
     const int lengths[] = {static_cast<int>(text.size())};
     const char* names[] = {"memory"};
+
+    // Includes and macros can multiply text without end: their total is bounded first.
+    messages = keCheckShaderTextBounds(preamble, text, job.includes);
+    if (!messages.empty()) return;
 
     // Macros can multiply text: the complexity check reads the text as the compiler will.
     {
