@@ -16,7 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,9 +28,11 @@ const char kUsage[] =
     "usage: kolm-kf COMMAND ...\n"
     "\n"
     "  check FILE                  load FILE (text or binary form); exit 0 when it loads, 1 when\n"
-    "                              it does not, printing only the loader's own messages\n"
+    "                              it does not, printing the loader's own messages, or why the\n"
+    "                              file cannot be read when the loader has none\n"
     "  convert IN OUT              write IN to OUT, in the binary form when OUT ends in \".bin\",\n"
-    "                              else in the text form (strings always quoted)\n"
+    "                              else in the text form (strings always quoted); OUT is\n"
+    "                              replaced only once it is written whole (OUT may be IN)\n"
     "  get FILE PATH               print the node at PATH: type, count, then the values on one\n"
     "                              line (integers in decimal, floats with %.9g, a string as it is,\n"
     "                              a channel as its decoded samples); one line per array element;\n"
@@ -46,8 +52,11 @@ int usage() {
     return 2;
 }
 
+int g_loaderLines = 0;
+
 // Library messages go to standard output exactly as the library words them.
 void printLogLine(const char* line, void*) {
+    ++g_loaderLines;
     std::fputs(line, stdout);
     const size_t n = std::strlen(line);
     if (n == 0 || line[n - 1] != '\n') std::fputc('\n', stdout);
@@ -167,6 +176,22 @@ bool endsWith(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+// Writes all of `bytes` to `fd`; false on a failed write (errno says why).
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// OUT is written whole or not at all: a regular file (new or existing, the input itself
+// included) is replaced by renaming a finished temporary beside it; something else that exists
+// (a device, a fifo with a reader) is written in place. Nothing but the temporary is ever
+// removed.
 int cmdConvert(KF_Document* doc, const char* outPath) {
     std::string bytes, error;
     const bool binary = endsWith(outPath, ".bin");
@@ -175,23 +200,77 @@ int cmdConvert(KF_Document* doc, const char* outPath) {
         std::printf("kolm-kf: cannot write %s in the %s form: %s\n", outPath, binary ? "binary" : "text", error.c_str());
         return 1;
     }
-    FILE* f = std::fopen(outPath, "wb");
-    if (!f) {
+    // A symbolic link stays a link: its target is what gets replaced.
+    std::string target = outPath;
+    if (char* real = ::realpath(outPath, nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            std::printf("kolm-kf: cannot write %s: it is a folder\n", outPath);
+            return 1;
+        }
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            std::printf("kolm-kf: cannot open %s for writing: %s\n", outPath, std::strerror(errno));
+            return 1;
+        }
+        const bool written = writeAll(fd, bytes);
+        const int why = errno;
+        ::close(fd);
+        if (!written) {
+            std::printf("kolm-kf: cannot write %s: %s\n", outPath, std::strerror(why));
+            return 1;
+        }
+        return 0;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + name + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
         std::printf("kolm-kf: cannot open %s for writing: %s\n", outPath, std::strerror(errno));
         return 1;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !written) {
-        std::printf("kolm-kf: cannot write %s: %s\n", outPath, std::strerror(errno));
-        std::remove(outPath);
+    // An existing file keeps its permission bits; a new one gets what the umask allows.
+    mode_t mode = 0666;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int why = errno;
+    written = ::close(fd) == 0 && written;
+    if (written && ::rename(temp.c_str(), target.c_str()) != 0) {
+        written = false;
+        why = errno;
+    }
+    if (!written) {
+        ::unlink(temp.c_str());
+        std::printf("kolm-kf: cannot write %s: %s\n", outPath, std::strerror(why));
         return 1;
     }
     return 0;
 }
 
-}  // namespace
+// Why a file gave no document when the loader said nothing itself.
+std::string unreadableReason(const char* path) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_size == 0) return "it is empty";
+    return "it cannot be read";
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -207,13 +286,27 @@ int main(int argc, char** argv) {
     kfile_use_std();
     DocGuard guard{KF_Load(argv[2])};
     if (!guard.doc) {
-        // A file that cannot be read gives no message from the loader. check stays silent
-        // beyond the loader's messages (its exit status says it); the others say why.
-        if (cmd != "check") std::printf("kolm-kf: cannot load %s\n", argv[2]);
+        // A file that cannot be read (missing, empty, a folder or a fifo) gives no message
+        // from the loader: say why.
+        if (g_loaderLines == 0 || cmd != "check") {
+            std::printf("kolm-kf: cannot load %s%s%s\n", argv[2], g_loaderLines ? "" : ": ",
+                        g_loaderLines ? "" : unreadableReason(argv[2]).c_str());
+        }
         return 1;
     }
     if (cmd == "check") return 0;
     if (cmd == "convert") return cmdConvert(guard.doc, argv[3]);
     if (cmd == "get") return cmdGet(guard.doc, argv[3]);
     return cmdSample(guard.doc, argv[3], argv[4], hpb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::printf("kolm-kf: out of memory reading %s\n", argc > 2 ? argv[2] : "");
+        return 1;
+    }
 }
