@@ -10,6 +10,7 @@
 #include "platform/KeMessageBox.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,23 @@ int runPackagedMode() {
 
 }  // namespace
 
+namespace {
+int runMain(int argc, char** argv);
+}  // namespace
+
 int keMain(int argc, char** argv) {
+    // Whatever a file claims, running out of memory on it is a message, never an abort.
+    try {
+        return runMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        reportError("Out of memory: a file asks for more than this machine can give");
+        return 1;
+    }
+}
+
+namespace {
+
+int runMain(int argc, char** argv) {
     if (keSysInit(argc, argv) != 0) {
         std::fputs("keSysInit Failed\n", stdout);
         std::fflush(stdout);
@@ -65,6 +82,12 @@ int keMain(int argc, char** argv) {
         break;
     }
 
+    // A package that was cut short or changed must not pass for the plain program.
+    std::string damage;
+    if (keIsDamagedPackage(keGetExePath(), &damage)) {
+        reportError("this package is damaged: %s", damage.c_str());
+        return 1;
+    }
     if (hooks.isPackaged()) {
         if (keIsExtractCommand(args)) return modeResult(hooks.extractPackage());
         return runPackagedMode();
@@ -119,5 +142,7 @@ int keMain(int argc, char** argv) {
     hooks.shutdownEngine();
     return modeResult(result);
 }
+
+}  // namespace
 
 }  // namespace kolm
