@@ -352,6 +352,10 @@ int build(const char* output, const char* source, bool sideFile, Kind kind, cons
     if (!w.close()) return -1;
 
     if (sideFile) {
+        // The side file gets the permissions of any new file (the temporary was private).
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(archive.c_str(), 0666 & ~mask);
         scratch.succeeded = moveIntoPlace(scratch, archive, side) && moveIntoPlace(scratch, exeTmp, out.string());
         return scratch.succeeded ? 0 : -1;
     }

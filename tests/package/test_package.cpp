@@ -469,6 +469,12 @@ TEST_F(PackageTest, AnOutputThatIsAnInputIsRefusedAndUserFilesAreNeverTemporarie
     EXPECT_EQ(readFile(dir / "dist/out.tmp"), "mine");
     EXPECT_EQ(readFile(dir / "dist/out.dat.tmp"), "mine too");
     EXPECT_EQ(listFolder(dir / "dist"), (std::vector<std::string>{"out", "out.dat", "out.dat.tmp", "out.tmp"}));
+    // The side file is readable like any new file, not private like a temporary.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "dist/out.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
 
 TEST_F(PackageTest, ASignalDuringABuildTakesItsTemporariesAway) {
