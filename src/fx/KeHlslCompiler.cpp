@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <sstream>
 
 namespace kolm {
@@ -398,7 +399,17 @@ bool keCompileHlsl(const std::string& source, const std::string& entry, bool ver
     std::call_once(gInitOnce, [] { glslang::InitializeProcess(); });
     messages.clear();
     CompileJob job{&source, &entry, vertex, &macros, includes, &byteCode, &messages};
-    if (!keRunWithLargeStack([](void* j) { compileOnThisThread(*static_cast<CompileJob*>(j)); }, &job)) {
+    auto run = [](void* j) {
+        auto& compile = *static_cast<CompileJob*>(j);
+        // Nothing may leave the compiler thread: memory that runs out is a compile error.
+        try {
+            compileOnThisThread(compile);
+        } catch (const std::bad_alloc&) {
+            *compile.messages = "memory(0): error: out of memory\n";
+            compile.ok = false;
+        }
+    };
+    if (!keRunWithLargeStack(run, &job)) {
         messages = "memory(0): error: cannot start the compiler thread\n";
         return false;
     }
