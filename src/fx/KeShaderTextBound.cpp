@@ -81,6 +81,11 @@ std::string clean(const std::string& in) {
     return out;
 }
 
+// The state of an open conditional: its text is taken (a known #ifdef/#ifndef that holds, or
+// its #else), counted (an #if or #elif, whose expression is not evaluated: all its branches
+// count), skipped (none taken yet) or done (a branch was taken; the rest is skipped).
+enum Branch { kTaken, kCounted, kSkipped, kDone };
+
 struct Macro {
     bool function = false;
     std::vector<std::string> params;
@@ -100,10 +105,10 @@ public:
         const std::string s = clean(text);
         std::vector<Tok> pending;
         int pendingLine = 0, parens = 0;
-        std::vector<int> conditions;  // per open #if: 1 taken, 0 skipped; -1 skipped with a branch taken
+        std::vector<int> conditions;  // per open #if, one of the Branch values
         auto active = [&] {
             for (int c : conditions)
-                if (c != 1) return false;
+                if (c != kTaken && c != kCounted) return false;
             return true;
         };
         auto flush = [&](int line) {
@@ -160,25 +165,23 @@ private:
         const std::string what = word(s, p, end);
         if (what == "if" || what == "ifdef" || what == "ifndef") {
             if (!active) {
-                conditions.push_back(0);
+                conditions.push_back(kSkipped);
                 return true;
             }
-            int taken = 1;  // an #if expression is not evaluated: its text counts
+            int branch = kCounted;  // an #if expression is not evaluated: every branch counts
             if (what != "if") {
                 const bool defined = m_macros.count(word(s, p, end)) != 0;
-                taken = (what == "ifdef") == defined ? 1 : 0;
+                branch = (what == "ifdef") == defined ? kTaken : kSkipped;
             }
-            conditions.push_back(taken);
+            conditions.push_back(branch);
             return true;
         }
         if (what == "elif" || what == "else") {
             if (conditions.empty()) return true;
             int& c = conditions.back();
-            bool outerActive = true;
-            for (size_t k = 0; k + 1 < conditions.size(); ++k) outerActive = outerActive && conditions[k] == 1;
-            if (!outerActive) return true;
-            if (what == "elif") c = 1;  // not evaluated: counted
-            else c = c == 0 ? 1 : -1;
+            if (c == kCounted) return true;
+            if (c == kTaken || c == kDone) c = kDone;
+            else c = what == "elif" ? kCounted : kTaken;
             return true;
         }
         if (what == "endif") {
@@ -270,6 +273,19 @@ private:
             if (found == m_macros.end() || found->second->expanding || nest > 10000) {
                 total += 1;
                 continue;
+            }
+            // A name that stands for a function-like macro ("#define F D") calls it when a
+            // bracket follows: follow such aliases to the macro they name.
+            if (i + 1 < e && toks[i + 1].text == "(") {
+                auto alias = found;
+                for (int step = 0; step < 32 && !alias->second->function && alias->second->body.size() == 1 &&
+                                   alias->second->body[0].ident;
+                     ++step) {
+                    auto next = m_macros.find(alias->second->body[0].text);
+                    if (next == m_macros.end() || next->second->expanding) break;
+                    alias = next;
+                }
+                if (alias->second->function) found = alias;
             }
             Macro& m = *found->second;
             if (m.generation != m_generation) {

@@ -58,6 +58,13 @@ TEST(ShaderTextBound, GrowthWithoutEndIsAnErrorNamingTheFile) {
          {}, "memory(2): error: preprocessed text too large", "tokens"},
         {"a doubling chain inside an include", "#include \"grow.h\"\n" + kMain,
          {{"grow.h", doublingChain(30, "static const float k = A30;\n")}}, "grow.h(32): error: preprocessed text too large", "tokens"},
+        {"a doubling macro called through another name", "#define D(a) a a\n#define F D\nstatic const float k = " +
+                                                             [&] {
+                                                                 std::string n = "x";
+                                                                 for (int i = 0; i < 40; ++i) n = "F(" + n + ")";
+                                                                 return n;
+                                                             }() + ";\n" + kMain,
+         {}, "memory(3): error: preprocessed text too large", "tokens"},
         {"a body that calls a doubling macro", "#define D(a) a a\n#define E(a) D(D(a))\n#define F(a) E(E(a))\n"
                                                "#define G(a) F(F(F(F(F(F(a))))))\nstatic const float k = G(1);\n" + kMain,
          {}, "memory(5): error: preprocessed text too large", "tokens"},
@@ -95,6 +102,14 @@ TEST(ShaderTextBound, TheCountFollowsDefinitionsConditionsAndCompileMacros) {
     EXPECT_EQ(kolm::keCheckShaderTextBounds("", skipped, nullptr), "");
     const std::string undone = doublingChain(39, "") + "#undef A39\nstatic const float k = A39;\n";
     EXPECT_EQ(kolm::keCheckShaderTextBounds("", undone, nullptr), "");
+    // What may be compiled counts: every branch of an #if, whose expression is not worked out.
+    for (const char* use : {"#if 0\n#else\nstatic const float k = A39;\n#endif\n",
+                            "#if 1\n#elif 0\nstatic const float k = A39;\n#endif\n",
+                            "#ifdef NEVER\n#elif 1\nstatic const float k = A39;\n#endif\n",
+                            "#ifndef NEVER\n#if 0\n#else\nstatic const float k = A39;\n#endif\n#endif\n"}) {
+        SCOPED_TRACE(use);
+        EXPECT_NE(kolm::keCheckShaderTextBounds("", doublingChain(39, use), nullptr), "");
+    }
     // A compile macro is a definition like any other.
     EXPECT_NE(kolm::keCheckShaderTextBounds(doublingChain(39, ""), "static const float k = A39;\n", nullptr), "");
     // Tight limits name what was passed.
