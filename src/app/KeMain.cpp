@@ -13,6 +13,7 @@
 #include "platform/KeStopSignals.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,19 @@ int runPackagedMode() {
 
 }  // namespace
 
+namespace {
+int runMain(int argc, char** argv);
+}  // namespace
+
 int keMain(int argc, char** argv) {
-    const int status = runMain(argc, argv);
+    int status = 1;
+    // Whatever a file claims, running out of memory on it is a message, never an abort.
+    try {
+        status = runMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        reportError("Out of memory: a file asks for more than this machine can give");
+        status = 1;
+    }
     // Stopped by SIGINT or SIGTERM: the work ended cleanly, and the status says why it ended.
     if (const int signal = keStopSignal()) return 128 + signal;
     return status;
@@ -97,6 +109,13 @@ int runMain(int argc, char** argv) {
         return modeResult(kePackageInfo(cl.toolSource.c_str()));
     case KeToolMode::None:
         break;
+    }
+
+    // A package that was cut short or changed must not pass for the plain program.
+    std::string damage;
+    if (keIsDamagedPackage(keGetExePath(), &damage)) {
+        reportError("this package is damaged: %s", damage.c_str());
+        return 1;
     }
 
     // From here on Ctrl+C and kill end the loops, and the program, cleanly.

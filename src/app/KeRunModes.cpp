@@ -19,6 +19,7 @@
 #include <iniparser.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <string>
 
 namespace kolm {
@@ -89,15 +90,15 @@ int packEngineResources(const char* output) { return keBuildShaderPackage(output
 // current folder.
 int extractPackage() {
     std::string archive;
-    if (keLoadPackage(keGetExePath(), &archive) != 0) {
-        std::string side;
-        if (!keReadWholeFile(keSideFilePath(keGetExePath()).c_str(), side)) {
-            reportError("Failed to load resources from executable");
-            return -1;
-        }
-        archive.swap(side);
+    if (keLoadPackage(keGetExePath(), &archive) == 0) return keExtractPackage(archive.data(), archive.size(), ".");
+    // The side file is read in place, never whole.
+    const std::string side = keSideFilePath(keGetExePath());
+    struct stat st {};
+    if (::stat(side.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        reportError("Failed to load resources from executable");
+        return -1;
     }
-    return keExtractPackage(archive.data(), archive.size(), ".");
+    return keExtractPackageFile(side.c_str(), ".");
 }
 
 bool scriptScreenModeDialog() {

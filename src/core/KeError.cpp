@@ -177,4 +177,27 @@ unsigned keErrorCount() { return g_state.errorCount; }
 
 void keResetErrorReporter() { g_state = ReporterState{}; }
 
+std::string keEscapeName(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    char hex[5];
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(name[i]);
+        // The C1 controls U+0080 to U+009F in UTF-8 (0xC2 0x80 ... 0xC2 0x9F): some terminals
+        // take U+009B as the start of a control sequence.
+        const bool c1 = u == 0xc2 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xe0) == 0x80;
+        if (u < 0x20 || u == 0x7f || u == '\\' || c1) {
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+            if (c1) {
+                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(name[++i]));
+                out += hex;
+            }
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace kolm

@@ -73,6 +73,11 @@ void keSetLogSink(KeLogSink sink, void* user);  // nullptr: standard output
 // a batch run whose work logged errors fails although it finished.
 unsigned keErrorCount();
 
+// A name from outside (an archive entry, a file name) made safe to print: control characters
+// (terminal escape sequences among them, the C1 controls of UTF-8 too), DEL and the backslash
+// become "\xNN"; the rest stays.
+std::string keEscapeName(const std::string& name);
+
 // Back to the initial state (threshold INFO, boxes on, nothing pending, default sinks).
 void keResetErrorReporter();
 

@@ -16,10 +16,13 @@
 #include <irrlicht/IMeshSceneNode.h>
 #include <irrlicht/ISceneManager.h>
 #include <irrlicht/ISkinnedMesh.h>
+#include <irrlicht/IReadFile.h>
 #include <irrlicht/IrrlichtDevice.h>
 #include <irrlicht/IFileSystem.h>
 
 #include <string>
+
+#include <sys/stat.h>
 
 namespace kolm {
 
@@ -31,8 +34,12 @@ class CKeSceneManager : public IKeSceneManager {
 public:
     CKeSceneManager(IrrlichtDevice* device, IKeManager* manager) : m_device(device), m_manager(manager) {
         // Mesh files load through the engine's `.x` loader, which keeps what morphs and
-        // surfaces need (original vertex indices, buffer properties).
+        // surfaces need (original vertex indices, buffer properties). The library appends
+        // loaders, so ours is the last one after the call.
+        scene::ISceneManager* smgr = device->getSceneManager();
+        const u32 before = smgr->getMeshLoaderCount();
         keAddXMeshLoader(device);
+        if (smgr->getMeshLoaderCount() == before + 1) m_xLoader = smgr->getMeshLoader(before);
     }
 
     scene::ISceneNode* addMeshNode(const io::path& path, scene::ISceneNode* parent, s32 id) override {
@@ -54,7 +61,7 @@ public:
             if (!morph) noteMeshError(path);
             return morph ? keAddMorphMeshSceneNode(morph.get(), parent, smgr, id) : nullptr;
         }
-        scene::IAnimatedMesh* mesh = smgr->getMesh(path);
+        scene::IAnimatedMesh* mesh = loadMesh(path);
         if (!mesh) {
             noteMeshError(path);
             return nullptr;
@@ -98,7 +105,7 @@ public:
         keSplitMeshPath(path, base, ext);
         const bool kmorph = fs->existFile(base + ".kmorph");
         if (!kmorph && !fs->existFile(base + ".morph1" + ext)) return nullptr;
-        scene::IAnimatedMesh* mesh = smgr->getMesh(path);
+        scene::IAnimatedMesh* mesh = loadMesh(path);
         if (!mesh) return nullptr;
         scene::IMesh* pose = restPose(mesh);
         auto* skinned = mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : nullptr;
@@ -114,7 +121,7 @@ public:
             for (u32 i = 1;; ++i) {
                 const io::path target = base + ".morph" + io::path(i) + ext;
                 if (!fs->existFile(target)) break;
-                scene::IAnimatedMesh* targetMesh = smgr->getMesh(target);
+                scene::IAnimatedMesh* targetMesh = loadMesh(target);
                 const bool added = targetMesh && keAddMorphFromTarget(*set, pose, restPose(targetMesh));
                 // Only the deltas are kept: the target leaves the library's mesh cache.
                 if (targetMesh) smgr->getMeshCache()->removeMesh(targetMesh);
@@ -138,6 +145,33 @@ public:
             return nullptr;
         }
         return cube;
+    }
+
+    scene::IAnimatedMesh* loadMesh(const io::path& path) override {
+        scene::ISceneManager* smgr = m_device->getSceneManager();
+        scene::IMeshCache* cache = smgr->getMeshCache();
+        if (scene::IAnimatedMesh* cached = cache->getMeshByName(path)) return cached;
+        // A fifo or a device named like a mesh would block the open or never end.
+        const io::path onDisk = m_device->getFileSystem()->getAbsolutePath(path);
+        struct stat st {};
+        if (::stat(onDisk.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            printMessage(KE_ERROR, "Could not load mesh '%s': it is not a regular file", path.c_str());
+            m_loadError = "it is not a regular file";
+            return nullptr;
+        }
+        // The library's own `.x` loader comes before ours and is tried when ours refuses a
+        // file: a refusal of ours is final, so `.x` files never reach the library's loader.
+        if (!m_xLoader || !m_xLoader->isALoadableFileExtension(path)) return smgr->getMesh(path);
+        KePtr<io::IReadFile> file = KePtr<io::IReadFile>::adopt(m_device->getFileSystem()->createAndOpenFile(path));
+        if (!file) {
+            if (ILogger* logger = m_device->getLogger())
+                logger->log("Could not load mesh, because file could not be opened: ", path.c_str(), ELL_ERROR);
+            return nullptr;
+        }
+        KePtr<scene::IAnimatedMesh> mesh = KePtr<scene::IAnimatedMesh>::adopt(m_xLoader->createMesh(file.get()));
+        if (!mesh) return nullptr;
+        cache->addMesh(path, mesh.get());
+        return mesh.get();
     }
 
 private:
@@ -166,6 +200,7 @@ private:
 
     IrrlichtDevice* m_device;
     IKeManager* m_manager;
+    scene::IMeshLoader* m_xLoader = nullptr;  // borrowed: the library's scene manager holds it
     u32 m_sceneTime = 0;
     KeNodeExtHooks m_hooks;
     std::string m_loadError;

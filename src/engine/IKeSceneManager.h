@@ -10,6 +10,7 @@
 namespace irr {
 class IrrlichtDevice;
 namespace scene {
+class IAnimatedMesh;
 class ISceneNode;
 class ILightSceneNode;
 }  // namespace scene
@@ -42,6 +43,11 @@ public:
     // Why the last addMeshNode failed: "File not found", the `.x` loader's reason with its line,
     // or "No loader could read the mesh"; "" after one that succeeded.
     virtual const char* getLastLoadError() const = 0;
+
+    // The mesh of a mesh file, from the library's mesh cache or loaded into it; null when it
+    // cannot be loaded (the loader logs why). A `.x` file is read by the engine's loader only.
+    // The cache owns the mesh.
+    virtual irr::scene::IAnimatedMesh* loadMesh(const irr::io::path& path) = 0;
     virtual irr::scene::ISceneNode* addParticleSystem(const KeParticleDescription* description,
                                                       irr::scene::ISceneNode* parent, irr::s32 id) = 0;
     virtual irr::scene::ISceneNode* addParticleSystem(irr::scene::ISceneNode* parent, irr::s32 id) = 0;

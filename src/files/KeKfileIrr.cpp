@@ -135,6 +135,13 @@ bool isDirectory(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Something other than a regular file (a folder, a fifo, a device): never opened as a file, so
+// that a fifo named like a scene cannot block the open.
+bool isNotRegular(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 std::string nativeCwd() {
     char buffer[PATH_MAX];
     return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
@@ -274,17 +281,18 @@ KFILE* irrOpen(const char* path, const char* mode, void*) {
     // On disk, never a directory.
     std::string onDisk;
     const bool found = g_archiveRoot ? resolveOnDisk(name, &onDisk) : keResolveDiskPath(name.c_str(), &onDisk);
-    if (!found || isDirectory(onDisk)) return nullptr;
+    if (!found || isNotRegular(onDisk)) return nullptr;
     return wrap(g_fs->createAndOpenFile(g_fs->getAbsolutePath(onDisk.c_str())));
 }
 
 KFILE* stdOpen(const char* path, const char* mode, void* user) {
     if (!path || !mode) return nullptr;
-    // fopen opens folders for reading on this system; a folder is never a file here.
-    if (isDirectory(kfile_fullpath(path))) return nullptr;
+    // fopen opens folders for reading on this system, and blocks on a fifo: only regular
+    // files are files here.
+    if (isNotRegular(kfile_fullpath(path))) return nullptr;
     if (KFILE* s = kfile_std_open(path, mode, user)) return s;
     std::string onDisk;
-    if (!keResolveDiskPath(kfile_fullpath(path), &onDisk) || isDirectory(onDisk)) return nullptr;
+    if (!keResolveDiskPath(kfile_fullpath(path), &onDisk) || isNotRegular(onDisk)) return nullptr;
     FILE* f = std::fopen(onDisk.c_str(), mode);
     if (!f) return nullptr;
     KFILE* s = new (std::nothrow) KFILE{f, stdioSeek, stdioRead, stdioGetbyte, stdioGetline, stdioTell, stdioClose};

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kolm {
 
@@ -253,20 +255,31 @@ std::string CKeGPUProgrammingServices::failureDetails(const std::string& vertexF
                                                       const std::vector<SShaderMacro>& macros) {
     std::string text = "macros: " + keShaderMacroText(macros);
     if (!mDriver.failedInGl()) return text;
+    // Beside the cache files under their own names; without a cache folder, in the temporary
+    // folder under names nobody can guess or prepare (a link there is never followed).
+    const bool inCache = !mCacheDir.empty();
     std::string dir = mCacheDir;
-    if (dir.empty()) {
+    if (!inCache) {
         std::error_code ec;
         dir = std::filesystem::temp_directory_path(ec).string();
     }
     const struct { bool vertex; const std::string& file; const std::string& entry; } stages[] = {
         {true, vertexFile, vertexEntry}, {false, pixelFile, pixelEntry}};
     for (const auto& st : stages) {
-        const std::string path = dir + "/" + keShaderCacheFileName(st.file, st.entry, st.vertex, macros) + ".glsl";
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << mDriver.failedGlsl(st.vertex);
-        out.close();
+        const std::string name = keShaderCacheFileName(st.file, st.entry, st.vertex, macros);
+        std::string path = inCache ? dir + "/" + name + ".glsl" : dir + "/kolm-" + name + "-XXXXXX.glsl";
+        const int fd = inCache ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)
+                               : ::mkostemps(path.data(), 5, O_CLOEXEC);
+        const std::string glsl = mDriver.failedGlsl(st.vertex);
+        bool written = fd >= 0;
+        for (size_t done = 0; written && done < glsl.size();) {
+            const ssize_t n = ::write(fd, glsl.data() + done, glsl.size() - done);
+            written = n > 0;
+            if (written) done += size_t(n);
+        }
+        if (fd >= 0) written = ::close(fd) == 0 && written;
         text += std::string("\n") + (st.vertex ? "vertex" : "pixel") + " GLSL: " +
-                (out ? path : "(cannot be written to " + path + ")");
+                (written ? path : "(cannot be written to " + path + ")");
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "fx/KeHlslCompiler.h"
 
+#include "fx/KeShaderTextBound.h"
+
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <sstream>
 
 namespace kolm {
@@ -145,14 +148,14 @@ std::string keStripEffectSyntax(const std::string& source) {
 namespace {
 
 std::once_flag gInitOnce;
-constexpr size_t kMaxIncludeDepth = 32;
-
 class IncluderBridge : public glslang::TShader::Includer {
 public:
     explicit IncluderBridge(IIncludeCallback* cb) : mCallback(cb) {}
     IncludeResult* includeLocal(const char* headerName, const char*, size_t depth) override {
-        // A file that includes itself (directly or through others) would nest for ever.
-        if (!mCallback || depth > kMaxIncludeDepth) return nullptr;
+        // A file that includes itself (directly or through others) would nest for ever, and
+        // one that does so twice would be read an exponential number of times.
+        const KeShaderTextLimits limits;
+        if (!mCallback || depth > limits.maxIncludeDepth || ++mCount > limits.maxIncludes) return nullptr;
         const char* data = nullptr;
         size_t size = 0;
         if (!mCallback->open(headerName, &data, &size)) return nullptr;
@@ -170,6 +173,7 @@ public:
 
 private:
     IIncludeCallback* mCallback;
+    size_t mCount = 0;
 };
 
 // "ERROR: NAME:LINE: TEXT" -> "NAME(LINE): error: TEXT"; other lines kept as they are.
@@ -307,6 +311,10 @@ void compileOnThisThread(CompileJob& job) {
     const int lengths[] = {static_cast<int>(text.size())};
     const char* names[] = {"memory"};
 
+    // Includes and macros can multiply text without end: their total is bounded first.
+    messages = keCheckShaderTextBounds(preamble, text, job.includes);
+    if (!messages.empty()) return;
+
     // Macros can multiply text: the complexity check reads the text as the compiler will.
     {
         glslang::TShader pre(stage);
@@ -391,7 +399,17 @@ bool keCompileHlsl(const std::string& source, const std::string& entry, bool ver
     std::call_once(gInitOnce, [] { glslang::InitializeProcess(); });
     messages.clear();
     CompileJob job{&source, &entry, vertex, &macros, includes, &byteCode, &messages};
-    if (!keRunWithLargeStack([](void* j) { compileOnThisThread(*static_cast<CompileJob*>(j)); }, &job)) {
+    auto run = [](void* j) {
+        auto& compile = *static_cast<CompileJob*>(j);
+        // Nothing may leave the compiler thread: memory that runs out is a compile error.
+        try {
+            compileOnThisThread(compile);
+        } catch (const std::bad_alloc&) {
+            *compile.messages = "memory(0): error: out of memory\n";
+            compile.ok = false;
+        }
+    };
+    if (!keRunWithLargeStack(run, &job)) {
         messages = "memory(0): error: cannot start the compiler thread\n";
         return false;
     }

@@ -1,10 +1,14 @@
 #include "kf/kfile.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,7 +108,25 @@ void kfile_set_path_hooks(const KFILE_PATH_HOOKS* hooks) {
 
 KFILE* kfile_std_open(const char* path, const char* mode, void*) {
     if (!path || !mode) return nullptr;
-    FILE* f = std::fopen(kfile_fullpath(path), mode);
+    FILE* f = nullptr;
+    if (mode[0] == 'r' && !std::strchr(mode, '+')) {
+        // Reading opens only regular files: the open does not wait for a fifo's writer, and a
+        // folder, a fifo or a device is refused (errno EISDIR or EINVAL says which).
+        const int fd = ::open(kfile_fullpath(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            ::close(fd);
+            errno = why;
+            return nullptr;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        f = ::fdopen(fd, mode);
+        if (!f) ::close(fd);
+    } else {
+        f = std::fopen(kfile_fullpath(path), mode);
+    }
     if (!f) return nullptr;
     KFILE* s = new (std::nothrow) KFILE{f, stdSeek, stdRead, stdGetbyte, stdGetline, stdTell, stdClose};
     if (!s) std::fclose(f);

@@ -16,6 +16,8 @@ constexpr int KE_PACKAGE_DEFLATE_LEVEL = 6;
 // Largest entry that extraction and the package report read (bytes, uncompressed): an entry
 // that claims more is refused before anything is allocated for it.
 constexpr uint64_t KE_PACKAGE_MAX_ENTRY = uint64_t(1) << 30;
+// Most bytes one extraction writes in all.
+constexpr uint64_t KE_PACKAGE_MAX_EXTRACT = uint64_t(4) << 30;
 
 // Combines every whole 32-bit little-endian word of `data` (the first size / 4 words) with the
 // key by exclusive or; the last 1 to 3 bytes stay as they are. Its own inverse.
@@ -55,6 +57,10 @@ std::string keSideFilePath(const std::string& executable);
 // Resource 500 of `executable`, or a side file beside it, exists.
 bool keIsPackagedExecutable(const char* executable);
 
+// The resource trailer of `executable` is damaged (cut short, a size past the file's end, an
+// unknown footer): true with `why` saying what.
+bool keIsDamagedPackage(const char* executable, std::string* why);
+
 // Resource 500 of `executable`, unscrambled into `archive`. -1 when it is missing, damaged or
 // unreadable.
 int keLoadPackage(const char* executable, std::string* archive);
@@ -62,9 +68,15 @@ int keLoadPackage(const char* executable, std::string* archive);
 // "-extract": a packaged scene's objects, scenes and images into `folder`/"ExeExtract"
 // ("Objects", "Scenes", "Images"). Only archives with a "scene_backup/" entry and
 // "kolm.kscn" and without "kolm.demo.ini" are extracted; -1 otherwise (nothing written).
-// Entries with unsafe names ("..", absolute, "\") and links are refused before anything is
-// written; no file is written through a symbolic link.
-int keExtractPackage(const void* data, size_t size, const char* folder);
+// Entries with unsafe names ("..", absolute, "\") and links, two entries that would land on one
+// file, and a whole larger than KE_PACKAGE_MAX_EXTRACT or the free space are refused before
+// anything is written. Each file is made anew (what had its name is unlinked first), so no
+// other file is written through a link; a failed write removes what this run wrote.
+int keExtractPackage(const void* data, size_t size, const char* folder,
+                     uint64_t maxTotal = KE_PACKAGE_MAX_EXTRACT);
+// The same with the archive read in place from the file `archive` (a side file).
+int keExtractPackageFile(const char* archive, const char* folder);
+
 
 // "--package-info FILE": logs the resources of an executable (or takes FILE as a zip archive
 // when it has none) and each archive's entries with their sizes, and reads every entry back

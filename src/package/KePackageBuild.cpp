@@ -5,16 +5,20 @@
 #include "core/KeError.h"
 #include "package/KeZipReader.h"
 #include "platform/KeExeResources.h"
+#include "platform/KeScratchFiles.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <fstream>
 #include <iterator>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace kolm {
@@ -207,20 +211,58 @@ int addDemoPart(ArchiveWriter& w, const fs::path& demo, const KePackageSources& 
     return 0;
 }
 
-// Temporary files of one build; whatever is still named here when the build ends is removed,
-// and then the folders that the build made for its output (deepest first) unless it succeeded.
+// Temporary files of one build, made under unique names beside the output; whatever is still
+// named here when the build ends (or a signal ends the process) is removed, and then the
+// folders that the build made for its output (deepest first) unless it succeeded.
 struct Scratch {
     std::vector<std::string> paths;
     std::vector<fs::path> madeFolders;
     bool succeeded = false;
     ~Scratch() {
-        for (const std::string& p : paths) std::remove(p.c_str());
+        for (const std::string& p : paths) {
+            std::remove(p.c_str());
+            keForgetScratchFile(p.c_str());
+        }
         if (succeeded) return;
         std::error_code ec;
         for (const fs::path& f : madeFolders) fs::remove(f, ec);  // only when still empty
     }
-    void keep(const std::string& p) { paths.erase(std::remove(paths.begin(), paths.end(), p), paths.end()); }
+    void keep(const std::string& p) {
+        keForgetScratchFile(p.c_str());
+        paths.erase(std::remove(paths.begin(), paths.end(), p), paths.end());
+    }
+    // A new empty file ".NAME.XXXXXX" in `folder`; false when it cannot be made.
+    bool make(const fs::path& folder, const std::string& name, std::string* path) {
+        std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        ::close(fd);
+        paths.push_back(pattern);
+        keRegisterScratchFile(pattern.c_str());
+        *path = pattern;
+        return true;
+    }
 };
+
+// The same file on disk (both exist and are one inode), whatever the names.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat x {}, y {};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// An output of the build that would replace one of its inputs: reported, true.
+bool replacesInput(const std::string& written, const char* source, const KePackageSources& sources) {
+    if (source && sameFile(written, source)) {
+        reportError("Refused to write %s: it is the source %s", keEscapeName(written).c_str(),
+                    keEscapeName(source).c_str());
+        return true;
+    }
+    if (sameFile(written, sources.executable) || keIsOwnExecutable(written.c_str())) {
+        reportError("Refused to write %s: it is the running program", keEscapeName(written).c_str());
+        return true;
+    }
+    return false;
+}
 
 // The output's folder and any missing folder above it ("-demoexe out/demo" in a fresh tree).
 void makeOutputFolder(Scratch& scratch, const fs::path& folder) {
@@ -293,23 +335,27 @@ int build(const char* output, const char* source, bool sideFile, Kind kind, cons
         reportError("kedemorscfile is not implemented\n");
         return -1;
     }
+    const std::string side = keSideFilePath(out.string());
+    if (replacesInput(out.string(), source, sources) || (sideFile && replacesInput(side, source, sources))) return -1;
+    if (sideFile && side == out.string()) {
+        reportError("Refused to write %s: the program and its side file would be one file", keEscapeName(side).c_str());
+        return -1;
+    }
     Scratch scratch;
     makeOutputFolder(scratch, out.parent_path());
-    // The program copy is made under a temporary name beside the output.
-    const std::string exeTmp = out.string() + ".tmp";
-    scratch.paths.push_back(exeTmp);
+    // The program copy and the archive are made under unique temporary names beside the
+    // output: no file of the user's is touched until the build succeeds.
+    std::string exeTmp, archive;
     std::string error;
-    if (keCopyExecutableImage(sources.executable.c_str(), exeTmp.c_str(), &error) != 0) {
+    if (!scratch.make(out.parent_path(), out.filename().string(), &exeTmp) ||
+        keCopyExecutableImage(sources.executable.c_str(), exeTmp.c_str(), &error) != 0) {
         reportError("Failed to copy %s to %s\n", sources.executable.c_str(), out.c_str());
         return -1;
     }
-    const std::string side = keSideFilePath(out.string());
-    const std::string archive = side + ".tmp";
-    if (fs::exists(fs::symlink_status(archive, ec)) && std::remove(archive.c_str()) != 0) {
-        reportError("Failed to delete archive file %s\n", archive.c_str());
+    if (!scratch.make(out.parent_path(), fs::path(side).filename().string(), &archive)) {
+        reportError("Failed to create a temporary archive beside %s\n", side.c_str());
         return -1;
     }
-    scratch.paths.push_back(archive);
 
     ArchiveWriter w(archive);
     if (!w.open()) {
@@ -334,6 +380,10 @@ int build(const char* output, const char* source, bool sideFile, Kind kind, cons
     if (!w.close()) return -1;
 
     if (sideFile) {
+        // The side file gets the permissions of any new file (the temporary was private).
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(archive.c_str(), 0666 & ~mask);
         scratch.succeeded = moveIntoPlace(scratch, archive, side) && moveIntoPlace(scratch, exeTmp, out.string());
         if (scratch.succeeded) reportWritten(side, {out.string(), side});
         return scratch.succeeded ? 0 : -1;

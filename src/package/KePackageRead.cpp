@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <strings.h>
+#include <unistd.h>
 
 namespace kolm {
 namespace {
@@ -51,25 +52,32 @@ const char* folderName(Category c) {
 }
 
 // Logs one archive's entries and reads each back. False when any entry fails.
-bool reportArchive(const char* what, const std::string& bytes) {
-    KeZipReader zip;
-    std::string error;
-    if (!zip.open(bytes.data(), bytes.size(), &error)) {
-        reportError("%s is not a readable archive: %s", what, error.c_str());
-        return false;
-    }
-    logLine("%s: %zu entries", what, zip.entries().size());
+bool reportArchive(const std::string& what, KeZipReader& zip) {
+    logLine("%s: %zu entries", what.c_str(), zip.entries().size());
     bool ok = true;
+    std::string error;
     for (size_t i = 0; i < zip.entries().size(); ++i) {
         const KeZipEntry& e = zip.entries()[i];
         const bool read = zip.read(i, nullptr, KE_PACKAGE_MAX_ENTRY, &error);
         logLine("  %10llu %10llu %08x %s%s%s", static_cast<unsigned long long>(e.size),
-                static_cast<unsigned long long>(e.compressedSize), e.crc, e.name.c_str(), read ? "" : "  FAILED: ",
-                read ? "" : error.c_str());
+                static_cast<unsigned long long>(e.compressedSize), e.crc, keEscapeName(e.name).c_str(),
+                read ? "" : "  FAILED: ", read ? "" : error.c_str());
         ok = ok && read;
     }
     return ok;
 }
+
+bool reportArchive(const std::string& what, const std::string& bytes) {
+    KeZipReader zip;
+    std::string error;
+    if (!zip.open(bytes.data(), bytes.size(), &error)) {
+        reportError("%s is not a readable archive: %s", what.c_str(), error.c_str());
+        return false;
+    }
+    return reportArchive(what, zip);
+}
+
+int extractFrom(KeZipReader& zip, const char* folder, uint64_t maxTotal);
 
 }  // namespace
 
@@ -83,6 +91,10 @@ bool keIsPackagedExecutable(const char* executable) {
     return std::filesystem::is_regular_file(keSideFilePath(executable), ec);
 }
 
+bool keIsDamagedPackage(const char* executable, std::string* why) {
+    return keCheckExeTrailer(executable, why) == KeResourceStatus::Damaged;
+}
+
 int keLoadPackage(const char* executable, std::string* archive) {
     if (keReadExeResource(executable, KE_RESOURCE_PACKAGE, archive, nullptr) != KeResourceStatus::Ok) return -1;
     keScrambleWords(archive->data(), archive->size());
@@ -90,19 +102,25 @@ int keLoadPackage(const char* executable, std::string* archive) {
 }
 
 int kePackageInfo(const char* file) {
+    const std::string name = keEscapeName(file);
     std::vector<KeExeResource> list;
     std::string error;
-    const KeResourceStatus s = keListExeResources(file, &list, &error);
+    KeResourceStatus s = keCheckExeTrailer(file, &error);
+    if (s == KeResourceStatus::Ok) s = keListExeResources(file, &list, &error);
     if (s == KeResourceStatus::Unreadable || s == KeResourceStatus::Damaged) {
-        reportError("%s", error.c_str());
+        reportError("%s", keEscapeName(error).c_str());
         return -1;
     }
     if (s == KeResourceStatus::Missing) {
-        // No resources: a side file or any other zip archive.
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        logLine("%s: no resources", file);
-        return reportArchive(file, bytes) ? 0 : -1;
+        // No resources: a side file or any other zip archive, read in place (its directory
+        // and then each entry), never whole.
+        logLine("%s: no resources", name.c_str());
+        KeZipReader zip;
+        if (!zip.openFile(file, &error)) {
+            reportError("%s is not a readable archive: %s", name.c_str(), error.c_str());
+            return -1;
+        }
+        return reportArchive(name, zip) ? 0 : -1;
     }
     bool ok = true;
     for (const KeExeResource& r : list) {
@@ -114,28 +132,45 @@ int kePackageInfo(const char* file) {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (std::find(ids.begin(), ids.end(), it->id) != ids.end()) continue;
         ids.push_back(it->id);
+        // Only the archives are read; other resources are listed above.
+        if (it->id != KE_RESOURCE_PACKAGE && it->id != KE_RESOURCE_SHADERS) continue;
         std::string bytes;
         if (keReadExeResource(file, it->id, &bytes, &error) != KeResourceStatus::Ok) {
-            reportError("%s", error.c_str());
+            reportError("%s", keEscapeName(error).c_str());
             ok = false;
             continue;
         }
-        if (it->id != KE_RESOURCE_PACKAGE && it->id != KE_RESOURCE_SHADERS) continue;
         keScrambleWords(bytes.data(), bytes.size());
-        const std::string what = "Resource " + std::to_string(it->id);
-        ok = reportArchive(what.c_str(), bytes) && ok;
+        ok = reportArchive("Resource " + std::to_string(it->id), bytes) && ok;
     }
     logLine("%s", ok ? "Package OK" : "Package FAILED");
     return ok ? 0 : -1;
 }
 
-int keExtractPackage(const void* data, size_t size, const char* folder) {
+int keExtractPackage(const void* data, size_t size, const char* folder, uint64_t maxTotal) {
     KeZipReader zip;
     std::string error;
     if (!zip.open(data, size, &error)) {
         recordErrorBox(-1, "Failed to open archive");
         return -1;
     }
+    return extractFrom(zip, folder, maxTotal);
+}
+
+int keExtractPackageFile(const char* archive, const char* folder) {
+    KeZipReader zip;
+    std::string error;
+    if (!zip.openFile(archive, &error)) {
+        recordErrorBox(-1, "Failed to open archive");
+        return -1;
+    }
+    return extractFrom(zip, folder, KE_PACKAGE_MAX_EXTRACT);
+}
+
+namespace {
+
+int extractFrom(KeZipReader& zip, const char* folder, uint64_t maxTotal) {
+    std::string error;
     bool backup = false, scene = false, demo = false;
     for (const KeZipEntry& e : zip.entries()) {
         backup = backup || contains(e.name, "scene_backup/");
@@ -146,59 +181,99 @@ int keExtractPackage(const void* data, size_t size, const char* folder) {
         recordErrorBox(-1, "only packaged scenes can be extracted");
         return -1;
     }
-    if (!backup || !scene) return -1;
-
-    // Everything that would be written is checked before the first folder is made: names,
-    // links, and that each taken entry reads back whole with its CRC.
-    for (size_t i = 0; i < zip.entries().size(); ++i) {
-        const KeZipEntry& e = zip.entries()[i];
-        if (e.isFolder) continue;
-        if (!safeEntryName(e.name)) {
-            recordErrorBox(-1, "Refused to extract '%s': the name leaves the extraction folder", e.name.c_str());
-            return -1;
-        }
-        if (e.isLink) {
-            recordErrorBox(-1, "Refused to extract '%s': it is a link", e.name.c_str());
-            return -1;
-        }
-        if (categoryOf(e.name) != Category::Skip && !zip.read(i, nullptr, KE_PACKAGE_MAX_ENTRY, &error)) {
-            recordErrorBox(-1, "Failed to extract file %s", e.name.c_str());
-            return -1;
-        }
+    if (!backup || !scene) {
+        recordErrorBox(-1, "Nothing extracted: this package holds no scene (\"kolm.kscn\" and \"scene_backup/\")");
+        return -1;
     }
 
     char root[1024];
     std::snprintf(root, sizeof root, "%s/%s", folder, "ExeExtract");
+
+    // Everything that would be written is checked before the first folder is made: names,
+    // links, that each taken entry reads back whole with its CRC, that no two entries land on
+    // one file, and that the whole fits under the cap and on the disk.
+    struct Taken {
+        size_t index;
+        std::string target;
+    };
+    std::vector<Taken> taken;
+    uint64_t total = 0;
+    for (size_t i = 0; i < zip.entries().size(); ++i) {
+        const KeZipEntry& e = zip.entries()[i];
+        if (e.isFolder) continue;
+        const std::string shown = keEscapeName(e.name);
+        if (!safeEntryName(e.name)) {
+            recordErrorBox(-1, "Refused to extract '%s': the name leaves the extraction folder", shown.c_str());
+            return -1;
+        }
+        if (e.isLink) {
+            recordErrorBox(-1, "Refused to extract '%s': it is a link", shown.c_str());
+            return -1;
+        }
+        const Category c = categoryOf(e.name);
+        if (c == Category::Skip) continue;
+        if (!zip.read(i, nullptr, KE_PACKAGE_MAX_ENTRY, &error)) {
+            recordErrorBox(-1, "Failed to extract file %s", shown.c_str());
+            return -1;
+        }
+        const size_t slash = e.name.rfind('/');
+        const std::string base = slash == std::string::npos ? e.name : e.name.substr(slash + 1);
+        const std::string target = std::string(root) + "/" + folderName(c) + "/" + base;
+        for (const Taken& t : taken) {
+            if (t.target != target) continue;
+            recordErrorBox(-1, "Refused to extract '%s': '%s' is extracted to the same file %s", shown.c_str(),
+                           keEscapeName(zip.entries()[t.index].name).c_str(), keEscapeName(target).c_str());
+            return -1;
+        }
+        taken.push_back({i, target});
+        total += e.size;
+    }
+    if (total > maxTotal) {
+        recordErrorBox(-1, "Refused to extract: the package unpacks to %llu bytes (at most %llu)",
+                       static_cast<unsigned long long>(total), static_cast<unsigned long long>(maxTotal));
+        return -1;
+    }
+    const long long free = keFreeSpace(folder);
+    if (free >= 0 && total > static_cast<uint64_t>(free)) {
+        recordErrorBox(-1, "Refused to extract: the package unpacks to %llu bytes, the disk has %lld free",
+                       static_cast<unsigned long long>(total), free);
+        return -1;
+    }
+
     for (const char* sub : {"", "Images", "Objects", "Scenes"}) {
         char path[1100];
         if (*sub) std::snprintf(path, sizeof path, "%s/%s", root, sub);
         else std::snprintf(path, sizeof path, "%s", root);
         if (keMakeFolderNoFollow(path) != 0) {
-            recordErrorBox(-1, "Failed to create directory %s", path);
+            recordErrorBox(-1, "Failed to create directory %s", keEscapeName(path).c_str());
             return -1;
         }
     }
-    for (size_t i = 0; i < zip.entries().size(); ++i) {
-        const KeZipEntry& e = zip.entries()[i];
-        if (e.isFolder) continue;
-        const Category c = categoryOf(e.name);
-        if (c == Category::Skip) continue;
+    // What this run wrote goes again when a later write fails (a full disk): never half a set.
+    std::vector<std::string> written;
+    auto undo = [&written] {
+        for (const std::string& p : written) ::unlink(p.c_str());
+    };
+    for (const Taken& t : taken) {
+        const KeZipEntry& e = zip.entries()[t.index];
         std::string bytes;
-        if (!zip.read(i, &bytes, KE_PACKAGE_MAX_ENTRY, &error)) {
-            recordErrorBox(-1, "Failed to extract file %s", e.name.c_str());
+        if (!zip.read(t.index, &bytes, KE_PACKAGE_MAX_ENTRY, &error)) {
+            recordErrorBox(-1, "Failed to extract file %s", keEscapeName(e.name).c_str());
+            undo();
             return -1;
         }
-        const size_t slash = e.name.rfind('/');
-        const std::string base = slash == std::string::npos ? e.name : e.name.substr(slash + 1);
-        char target[1400];
-        std::snprintf(target, sizeof target, "%s/%s/%s", root, folderName(c), base.c_str());
-        printMessage(KE_INFO | KE_SHOW_BOX, "Extract File '%s'\n", target);
-        if (keWriteFileNoFollow(target, bytes.data(), bytes.size()) != 0) {
-            recordErrorBox(-1, "Failed to write file %s", target);
+        const std::string shown = keEscapeName(t.target);
+        printMessage(KE_INFO | KE_SHOW_BOX, "Extract File '%s'\n", shown.c_str());
+        if (keWriteNewFile(t.target.c_str(), bytes.data(), bytes.size()) != 0) {
+            recordErrorBox(-1, "Failed to write file %s", shown.c_str());
+            undo();
             return -1;
         }
+        written.push_back(t.target);
     }
     return 0;
 }
+
+}  // namespace
 
 }  // namespace kolm

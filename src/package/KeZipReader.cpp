@@ -23,7 +23,32 @@ bool KeZipReader::open(const void* data, size_t size, std::string* error) {
         return false;
     }
     zip_error_fini(&ze);
+    return list(error);
+}
 
+bool KeZipReader::openFile(const char* path, std::string* error) {
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error) *error = "not a regular file";
+        return false;
+    }
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_file_create(path, 0, -1, &ze);
+    if (src) {
+        m_zip = zip_open_from_source(src, ZIP_CHECKCONS | ZIP_RDONLY, &ze);
+        if (!m_zip) zip_source_free(src);
+    }
+    if (!m_zip) {
+        if (error) *error = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return false;
+    }
+    zip_error_fini(&ze);
+    return list(error);
+}
+
+bool KeZipReader::list(std::string* error) {
     const zip_int64_t n = zip_get_num_entries(m_zip, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;

@@ -1,4 +1,4 @@
-// Reading a zip archive held in memory (a loaded package, a side file read whole): its entry
+// Reading a zip archive held in memory (a loaded package) or in a file (a side file): its entry
 // list and each entry's bytes, with the CRC checked. Hostile archives are expected: sizes the
 // archive claims are never trusted for allocations.
 #pragma once
@@ -32,6 +32,9 @@ public:
     // Opens `size` bytes at `data` (borrowed: they must outlive the reader) with libzip's
     // consistency checks. False with `error` set when they are no zip archive.
     bool open(const void* data, size_t size, std::string* error);
+    // Opens the regular file at `path` in place: only the directory and the entries read are
+    // read from it. False with `error` set when it does not open or is no zip archive.
+    bool openFile(const char* path, std::string* error);
 
     const std::vector<KeZipEntry>& entries() const { return m_entries; }
 
@@ -40,6 +43,8 @@ public:
     bool read(size_t i, std::string* out, uint64_t limit, std::string* error) const;
 
 private:
+    bool list(std::string* error);
+
     zip* m_zip = nullptr;
     std::vector<KeZipEntry> m_entries;
 };

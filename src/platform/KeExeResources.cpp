@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,12 +67,21 @@ struct Fd {
 };
 
 KeResourceStatus openForReading(const char* path, Fd* f, uint64_t* size, std::string* error) {
-    f->fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Without blocking: a fifo would wait for a writer for ever. Only regular files are read.
+    f->fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
-    if (f->fd < 0 || ::fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (f->fd < 0 || ::fstat(f->fd, &st) != 0) {
         if (error) *error = systemError("Cannot read", path);
         return KeResourceStatus::Unreadable;
     }
+    if (!S_ISREG(st.st_mode)) {
+        if (error) {
+            *error = std::string("Cannot read ") + path + ": " +
+                     (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+        }
+        return KeResourceStatus::Unreadable;
+    }
+    ::fcntl(f->fd, F_SETFL, ::fcntl(f->fd, F_GETFL) & ~O_NONBLOCK);
     *size = static_cast<uint64_t>(st.st_size);
     return KeResourceStatus::Ok;
 }
@@ -140,6 +150,61 @@ KeResourceStatus keListExeResources(const char* path, std::vector<KeExeResource>
     return keParseExeResources(&readFd, &f.fd, size, list, error);
 }
 
+namespace {
+
+// The end of the ELF image in a file (its headers, segments and sections), or 0 when the file
+// is no 64-bit ELF image or its headers do not fit the file.
+uint64_t elfImageEnd(int fd, uint64_t fileSize) {
+    Elf64_Ehdr eh {};
+    if (fileSize < sizeof eh || !readFd(&fd, 0, &eh, sizeof eh)) return 0;
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return 0;
+    uint64_t end = sizeof eh;
+    auto tableEnd = [&](uint64_t offset, uint64_t count, uint64_t entry) {
+        if (count == 0) return true;
+        if (offset > fileSize || entry == 0 || count > (fileSize - offset) / entry) return false;
+        end = std::max(end, offset + count * entry);
+        return true;
+    };
+    if (!tableEnd(eh.e_phoff, eh.e_phnum, eh.e_phentsize) || !tableEnd(eh.e_shoff, eh.e_shnum, eh.e_shentsize))
+        return 0;
+    for (uint64_t i = 0; i < eh.e_phnum && eh.e_phentsize >= sizeof(Elf64_Phdr); ++i) {
+        Elf64_Phdr ph {};
+        if (!readFd(&fd, eh.e_phoff + i * eh.e_phentsize, &ph, sizeof ph)) return 0;
+        if (ph.p_offset <= fileSize && ph.p_filesz <= fileSize - ph.p_offset)
+            end = std::max<uint64_t>(end, ph.p_offset + ph.p_filesz);
+    }
+    for (uint64_t i = 0; i < eh.e_shnum && eh.e_shentsize >= sizeof(Elf64_Shdr); ++i) {
+        Elf64_Shdr sh {};
+        if (!readFd(&fd, eh.e_shoff + i * eh.e_shentsize, &sh, sizeof sh)) return 0;
+        if (sh.sh_type == SHT_NOBITS) continue;
+        if (sh.sh_offset <= fileSize && sh.sh_size <= fileSize - sh.sh_offset)
+            end = std::max<uint64_t>(end, sh.sh_offset + sh.sh_size);
+    }
+    return end;
+}
+
+}  // namespace
+
+KeResourceStatus keCheckExeTrailer(const char* path, std::string* error) {
+    Fd f;
+    uint64_t size = 0;
+    KeResourceStatus s = openForReading(path, &f, &size, error);
+    if (s != KeResourceStatus::Ok) return s;
+    std::vector<KeExeResource> list;
+    s = keParseExeResources(&readFd, &f.fd, size, &list, error);
+    if (s == KeResourceStatus::Damaged || s == KeResourceStatus::Unreadable) return s;
+    const uint64_t image = elfImageEnd(f.fd, size);
+    const uint64_t trailer = list.empty() ? size : list.front().offset;
+    if (image != 0 && trailer > image) {
+        if (error) {
+            *error = std::to_string(trailer - image) + " bytes after the program are no resource trailer"
+                     " (the file was cut short or changed)";
+        }
+        return KeResourceStatus::Damaged;
+    }
+    return s;
+}
+
 KeResourceStatus keReadExeResource(const char* path, uint32_t id, std::string* payload, std::string* error) {
     Fd f;
     uint64_t size = 0;
@@ -164,6 +229,11 @@ KeResourceStatus keReadExeResource(const char* path, uint32_t id, std::string* p
 
 KeResourceStatus keReadOwnResource(uint32_t id, std::string* payload, std::string* error) {
     return keReadExeResource("/proc/self/exe", id, payload, error);
+}
+
+bool keIsOwnExecutable(const char* path) {
+    struct stat a {}, b {};
+    return ::stat(path, &a) == 0 && ::stat("/proc/self/exe", &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int keAppendExeResource(const char* path, uint32_t id, const void* data, size_t size, std::string* error) {

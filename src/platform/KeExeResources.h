@@ -50,12 +50,22 @@ KeResourceStatus keParseExeResources(const void* data, size_t size, std::vector<
 // The resource list of the file at `path` (symbolic links followed).
 KeResourceStatus keListExeResources(const char* path, std::vector<KeExeResource>* list, std::string* error);
 
+// Whether the bytes after the ELF image of the executable at `path` are a whole resource
+// trailer: Ok (resources), Missing (no bytes after the image), Damaged (`error` says what: a
+// footer that claims bytes the file does not have, an unknown footer, or bytes after the image
+// that are no trailer, as when a package was cut short), Unreadable. A file that is no 64-bit
+// ELF image is judged by its trailer alone.
+KeResourceStatus keCheckExeTrailer(const char* path, std::string* error);
+
 // The payload of the last resource `id` in the file at `path` (a later one replaces an
 // earlier one). Missing when there is none.
 KeResourceStatus keReadExeResource(const char* path, uint32_t id, std::string* payload, std::string* error);
 
 // The payload of resource `id` of the running executable (/proc/self/exe).
 KeResourceStatus keReadOwnResource(uint32_t id, std::string* payload, std::string* error);
+
+// Whether `path` names the running executable's file (the same inode, whatever the name).
+bool keIsOwnExecutable(const char* path);
 
 // Appends one resource to the file at `path`. 0 on success, -1 when the file does not open for
 // appending or a write fails (`error` says which).

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace kolm {
@@ -36,6 +37,35 @@ int keWriteFileNoFollow(const char* path, const void* data, size_t size) {
         }
     }
     return ::close(fd) == 0 && ok ? 0 : -1;
+}
+
+int keWriteNewFile(const char* path, const void* data, size_t size) {
+    struct stat st {};
+    if (::lstat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode) || ::unlink(path) != 0) return -1;
+    }
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return -1;
+    const auto* p = static_cast<const unsigned char*>(data);
+    bool ok = true;
+    while (ok && size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) {
+            p += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) ::unlink(path);
+    return ok ? 0 : -1;
+}
+
+long long keFreeSpace(const char* path) {
+    struct statvfs vfs {};
+    if (::statvfs(path, &vfs) != 0) return -1;
+    return static_cast<long long>(vfs.f_bavail) * static_cast<long long>(vfs.f_frsize);
 }
 
 }  // namespace kolm

@@ -14,4 +14,14 @@ int keMakeFolderNoFollow(const char* path);
 // component is a symbolic link. 0 on success; -1 on failure.
 int keWriteFileNoFollow(const char* path, const void* data, size_t size);
 
+// Writes `size` bytes to a new file `path`: what had the name before (a file, a hard link to
+// a file elsewhere, a symbolic link) is unlinked first, so no other file is ever written
+// through it; a folder of that name is refused. 0 on success; -1 on failure (a partly written
+// file is removed again).
+int keWriteNewFile(const char* path, const void* data, size_t size);
+
+// Bytes that an unprivileged writer can still put on the file system holding `path`; -1 when
+// it cannot be told.
+long long keFreeSpace(const char* path);
+
 }  // namespace kolm

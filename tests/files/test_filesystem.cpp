@@ -416,6 +416,26 @@ TEST_F(FilesTest, LibraryStreamsSeekReadAndSplitLines) {
     EXPECT_EQ(kfile_fopen("lines.txt", "wb"), nullptr) << "the library back end reads only";
 }
 
+TEST_F(FilesTest, AFifoOrAFolderIsNeverOpenedAsAFileOnEitherBackEnd) {
+    // A scene file replaced by a fifo (an editor, a prank in a downloaded demo) must not block
+    // the reader: both back ends refuse what is not a regular file at once.
+    ASSERT_EQ(::mkfifo((dir_ + "/scene.kscn").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((dir_ + "/folder.kscn").c_str(), 0700), 0);
+    for (int library = 0; library < 2; ++library) {
+        if (library) {
+            ASSERT_EQ(keInitFilesystem(device()), 0);
+        }
+        for (const char* name : {"scene.kscn", "folder.kscn"}) {
+            SCOPED_TRACE(std::string(name) + (library ? " through the library" : " through stdio"));
+            const std::string path = dir_ + "/" + name;
+            EXPECT_EQ(kfile_fopen(path.c_str(), "rb"), nullptr);
+            size_t size = 1;
+            EXPECT_EQ(kfile_read_all(path.c_str(), &size), nullptr);
+            EXPECT_EQ(kfile_exists(path.c_str()), 0);
+        }
+    }
+}
+
 TEST_F(FilesTest, LibraryPathHooks) {
     ASSERT_EQ(keInitFilesystem(device()), 0);
     EXPECT_STREQ(kfile_basename("dir/sub/file.ext", 1), "file.ext");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -441,6 +442,41 @@ TEST_F(ShaderGl, ShippedExampleEffectsLink) {
                                                      video::EPST_PS_3_0, nullptr, video::EMT_SOLID, 0, nullptr, &error);
         EXPECT_GE(type, 0) << file << ": " << error.c_str();
     }
+}
+
+TEST_F(ShaderGl, WithoutACacheRefusedGlslGoesToAnUnguessableTemporaryFile) {
+    const fs::path dir = fs::temp_directory_path() / ("kolm_glfail_tmp_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "mismatch.hlsl").string();
+    std::ofstream(file) << "struct V { float4 p : POSITION; float4 t : TEXCOORD0; };\n"
+                           "V vs_main(float3 p : POSITION) { V o; o.p = float4(p, 1); o.t = 1; return o; }\n"
+                           "float4 ps_main(int4 t : TEXCOORD0) : COLOR0 { return float4(t); }\n";
+    // A link planted where a predictable name would be is never written through.
+    const std::string name = keShaderCacheFileName(file, "ps_main", false, {});
+    const fs::path planted = fs::temp_directory_path() / (name + ".glsl");
+    fs::remove(planted);
+    fs::create_symlink(dir / "victim", planted);
+    core::stringc error;
+    EXPECT_EQ(services->getShaderMaterial(file.c_str(), "vs_main", video::EVST_VS_3_0, file.c_str(), "ps_main",
+                                          video::EPST_PS_3_0, nullptr, video::EMT_SOLID, 0, nullptr, &error), -1);
+    const std::string text = error.c_str();
+    const std::string prefix = "\npixel GLSL: " + (fs::temp_directory_path() / ("kolm-" + name + "-")).string();
+    const size_t at = text.find(prefix);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string written = text.substr(at + 13, text.find('\n', at + 1) - at - 13);
+    EXPECT_EQ(written.size(), prefix.size() - 13 + 6 + 5) << written;  // six random characters, ".glsl"
+    std::ifstream in(written);
+    const std::string glsl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(glsl.find("in ivec4 kev_TEXCOORD0;"), std::string::npos) << glsl;
+    EXPECT_FALSE(fs::exists(dir / "victim"));
+    for (const char* stage : {"\nvertex GLSL: ", "\npixel GLSL: "}) {
+        const size_t from = text.find(stage);
+        if (from == std::string::npos) continue;
+        const size_t start = from + std::strlen(stage);
+        fs::remove(text.substr(start, text.find('\n', start) - start));
+    }
+    fs::remove(planted);
+    fs::remove_all(dir);
 }
 
 TEST_F(ShaderGl, AShaderGlRefusesIsReportedWithItsMacrosAndItsGeneratedCode) {

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,7 +152,7 @@ TEST(KfToolTest, CheckSceneAgreesWithTheLoader) {
         {"{ Scene\n { SceneInfo\n  frameStep I4 zero\n  framesPerSecond FP 25\n }\n}\n", 1,
          "WARN : line 3: 'zero' is not a number; read as 0\n"
          "ERROR : The scene 'FILE' cannot be loaded: frameStep 0 is below 1\n"},
-        {"", 1, "kolm-kf: FILE is empty\n"},
+        {"", 1, "kolm-kf: cannot load FILE: it is empty\n"},
     };
     for (const auto& c : cases) {
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -172,8 +174,56 @@ TEST(KfToolTest, CheckSceneAgreesWithTheLoader) {
     std::remove(path.c_str());
     const ToolRun missing = tool("check " + path);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "kolm-kf: cannot read " + path + ": No such file or directory\n");
+    EXPECT_EQ(missing.out, "kolm-kf: cannot load " + path + ": No such file or directory\n");
     rmdir(dir);
+}
+
+// What a user can name instead of a document, and outputs that must survive a conversion:
+// a clear message and exit 1, never a hang, and nothing deleted that the tool did not make.
+TEST(KfToolTest, HostileFilesAndOutputs) {
+    const std::string scene = kData + "scene.lws.ini";
+    char dir[] = "/tmp/kolmkfXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
+    std::fclose(std::fopen((d + "/empty").c_str(), "wb"));
+    ASSERT_EQ(mkdir((d + "/folder").c_str(), 0700), 0);
+    struct {
+        const char* file;
+        const char* reason;
+    } checks[] = {
+        {"/fifo", "it is not a regular file"},
+        {"/empty", "it is empty"},
+        {"/folder", "it is a folder"},
+        {"/missing", "No such file or directory"},
+    };
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.file);
+        const ToolRun r = tool("check " + d + c.file);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "kolm-kf: cannot load " + d + c.file + ": " + c.reason + "\n");
+    }
+
+    // IN = OUT: converted in place, whole.
+    const std::string copy = d + "/copy.lws.ini";
+    ASSERT_EQ(tool("convert " + scene + " " + copy).status, 0);
+    ASSERT_EQ(chmod(copy.c_str(), 0640), 0);
+    EXPECT_EQ(tool("convert " + copy + " " + copy).status, 0);
+    EXPECT_EQ(tool("get " + copy + " Scene/Name").out, "STR 11 Hello world\n");
+    struct stat st {};
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
+    // A fifo without a reader and a folder as OUT: refused, and still there.
+    EXPECT_EQ(tool("convert " + scene + " " + d + "/fifo").status, 1);
+    EXPECT_EQ(tool("convert " + scene + " " + d + "/folder").status, 1);
+    ASSERT_EQ(stat((d + "/fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(stat((d + "/folder").c_str(), &st), 0);
+    // No temporary is left behind.
+    std::string names;
+    for (const auto& e : std::filesystem::directory_iterator(d)) names += e.path().filename().string() + " ";
+    EXPECT_EQ(names.find(".copy"), std::string::npos) << names;
+    std::filesystem::remove_all(d);
 }
 
 }  // namespace

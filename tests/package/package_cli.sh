@@ -76,5 +76,31 @@ head -c -3 dist/one >run/cut && chmod +x run/cut
 "$kolm" --package-info run/cut >"$work/out" 2>&1
 [ $? = 1 ] || { echo "FAIL: a cut package passes the report"; cat "$work/out"; fail=1; }
 
+# Run as a program, a damaged package says so and exits 1: it never passes for plain kolm.
+(cd run && ./cut >"$work/out" 2>&1)
+st=$?
+{ [ $st = 1 ] && grep -q "this package is damaged: " "$work/out"; } ||
+    { echo "FAIL: a cut package run as a program (status $st)"; cat "$work/out"; fail=1; }
+
+# An output that is an input is refused and the input stays.
+cp scene/my.kscn run/keep.kscn
+"$kolm" -demoexe run/keep.kscn run/keep.kscn >"$work/out" 2>&1
+{ [ $? != 0 ] && cmp -s run/keep.kscn scene/my.kscn; } || { echo "FAIL: -demoexe onto its source"; fail=1; }
+
+# Readers of a user-named file never wait on a fifo.
+mkfifo run/pipe.kscn
+for args in "--package-info run/pipe.kscn" "-binary run/pipe.kscn"; do
+    timeout 20 "$kolm" $args >"$work/out" 2>&1
+    st=$?
+    [ $st != 124 ] && [ $st != 0 ] || { echo "FAIL: kolm $args (status $st)"; cat "$work/out"; fail=1; }
+done
+timeout 20 "$kolm" --package-info /tmp >"$work/out" 2>&1
+grep -q "Cannot read /tmp: it is a folder" "$work/out" || { echo "FAIL: --package-info /tmp"; cat "$work/out"; fail=1; }
+
+# -extract on a package without a scene says why.
+mkdir run/nodemo && cp dist/show run/nodemo/show
+(cd run/nodemo && ./show -extract >"$work/out" 2>&1)
+grep -q "only packaged scenes can be extracted" "$work/out" || { echo "FAIL: -extract of a demo is silent"; cat "$work/out"; fail=1; }
+
 if [ "$fail" = 0 ]; then echo "package tools: all passed"; fi
 exit $fail

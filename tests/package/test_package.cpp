@@ -10,7 +10,9 @@
 #include "support/log_capture.h"
 #include "support/scratch_dir.h"
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -293,7 +295,9 @@ std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entr
         const bool link = !name.empty() && name.back() == '@';
         const std::string n = link ? name.substr(0, name.size() - 1) : name;
         zip_source_t* s = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
-        const zip_int64_t i = zip_file_add(z, n.c_str(), s, 0);
+        // Names beyond ASCII are flagged as UTF-8, as other tools write them.
+        const bool utf8 = std::any_of(n.begin(), n.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        const zip_int64_t i = zip_file_add(z, n.c_str(), s, utf8 ? ZIP_FL_ENC_UTF_8 : 0);
         zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);  // bytes stay findable
         if (link) zip_file_set_external_attributes(z, i, 0, ZIP_OPSYS_UNIX, (0120777u) << 16);
     }
@@ -344,8 +348,11 @@ TEST_F(PackageTest, ExtractionRefusesDemosAndHostileArchivesWritingNothing) {
     std::string crc = makeZip({scene, backup, {"t.png", "image bytes"}});
     crc[crc.find("image bytes")] ^= 1;
     const Case cases[] = {
-        {"a packaged demo", makeZip({scene, backup, {"kolm.demo.ini", "d"}}), nullptr},
-        {"no scene_backup folder", makeZip({scene, {"t.png", "p"}}), nullptr},
+        {"a packaged demo", makeZip({scene, backup, {"kolm.demo.ini", "d"}}), "only packaged scenes can be extracted"},
+        {"no scene_backup folder", makeZip({scene, {"t.png", "p"}}), "this package holds no scene"},
+        {"two entries, one file", makeZip({scene, backup, {"scene_backup/old/o.lwo", "o2"}}),
+         "'scene_backup/o.lwo' is extracted to the same file"},
+        {"a later entry fails", makeZip({scene, backup, {"a.png", "a"}, {"../z.png", "z"}}), "Refused to extract '../z.png'"},
         {"not a zip", "PK\x03\x04 this is not an archive", "Failed to open archive"},
         {"climbing name", makeZip({scene, backup, {"../evil.png", "e"}}), "Refused to extract '../evil.png'"},
         {"hidden climb", makeZip({scene, {"scene_backup/../../evil.lwo", "e"}}), "Refused to extract"},
@@ -377,10 +384,117 @@ TEST_F(PackageTest, ExtractionRefusesDemosAndHostileArchivesWritingNothing) {
     EXPECT_EQ(keExtractPackage(ok.data(), ok.size(), target.c_str()), -1);
     EXPECT_TRUE(log.contains("Failed to create directory")) << log.text;
     fs::remove(target + "/ExeExtract");
+    // A link or a hard link where a file goes is replaced by a new file: what it pointed at
+    // stays as it was.
     fs::create_directories(target + "/ExeExtract/Objects");
     fs::create_symlink(dir / "elsewhere/victim", target + "/ExeExtract/Objects/o.lwo");
-    EXPECT_EQ(keExtractPackage(ok.data(), ok.size(), target.c_str()), -1);
+    writeFile(dir / "elsewhere/precious.lws", "keep me");
+    fs::create_directories(target + "/ExeExtract/Scenes");
+    fs::create_hard_link(dir / "elsewhere/precious.lws", target + "/ExeExtract/Scenes/s.lws");
+    const std::string both = makeZip({scene, backup, {"scene_backup/s.lws", "new"}});
+    EXPECT_EQ(keExtractPackage(both.data(), both.size(), target.c_str()), 0) << log.text;
     EXPECT_FALSE(fs::exists(dir / "elsewhere/victim"));
+    EXPECT_EQ(readFile(dir / "elsewhere/precious.lws"), "keep me");
+    EXPECT_EQ(readFile(target + "/ExeExtract/Objects/o.lwo"), "o");
+    EXPECT_EQ(readFile(target + "/ExeExtract/Scenes/s.lws"), "new");
+    EXPECT_FALSE(fs::is_symlink(target + "/ExeExtract/Objects/o.lwo"));
+}
+
+TEST_F(PackageTest, ExtractionChecksTheWholeSizeFirstAndPrintsNamesEscaped) {
+    const std::pair<std::string, std::string> scene = {"kolm.kscn", "s"}, backup = {"scene_backup/o.lwo", "o"};
+    // Each entry is small; together they pass the cap: nothing is written.
+    const std::string many = makeZip({scene, backup, {"a.png", std::string(1000, 'a')}, {"b.png", std::string(1000, 'b')},
+                                      {"c.png", std::string(1000, 'c')}});
+    const std::string target = dir / "target";
+    fs::create_directories(target);
+    EXPECT_EQ(keExtractPackage(many.data(), many.size(), target.c_str(), 2500), -1);
+    EXPECT_TRUE(log.contains("Refused to extract: the package unpacks to 3001 bytes (at most 2500)")) << log.text;
+    EXPECT_FALSE(fs::exists(target + "/ExeExtract"));
+    EXPECT_EQ(keExtractPackage(many.data(), many.size(), target.c_str(), 3001), 0) << log.text;
+
+    // A terminal control sequence in an entry name (CSI as UTF-8; libzip itself turns C0
+    // controls into CP437 glyphs) or in a file name reaches the log as text.
+    log.clear();
+    const std::string esc = makeZip({scene, backup, {"\xc2\x9b" "31mred.png", "e"}});
+    EXPECT_EQ(keExtractPackage(esc.data(), esc.size(), target.c_str()), 0) << log.text;
+    EXPECT_TRUE(log.contains("\\xc2\\x9b31mred.png'")) << log.text;
+    EXPECT_EQ(log.text.find("\xc2\x9b"), std::string::npos);
+    const std::string named = dir / "esc\x1b]0;owned\x07.dat";
+    writeFile(named, esc);
+    log.clear();
+    EXPECT_EQ(kePackageInfo(named.c_str()), 0) << log.text;
+    EXPECT_TRUE(log.contains("esc\\x1b]0;owned\\x07.dat: no resources")) << log.text;
+    EXPECT_TRUE(log.contains(" \\xc2\\x9b31mred.png")) << log.text;
+    EXPECT_EQ(log.text.find('\x1b'), std::string::npos) << log.text;
+}
+
+TEST_F(PackageTest, AnOutputThatIsAnInputIsRefusedAndUserFilesAreNeverTemporaries) {
+    writeFile(dir / "demo/show.demo.ini", "[setup]\n");
+    writeFile(dir / "demo/x.dat", "[setup]\n");
+    const std::string demo = dir / "demo/show.demo.ini";
+    s_demo = KeDemoPackList{};
+    struct Case {
+        const char* what;
+        std::string output;
+        std::string source;
+        bool sideFile;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-demoexe onto its demo", demo, demo, false, "it is the source"},
+        {"-demodat whose side file is the source", dir / "demo/x", dir / "demo/x.dat", true, "it is the source"},
+        {"-demodat onto the source", dir / "scene/my.kscn", dir / "scene/my.kscn", true, "it is the source"},
+        {"onto the running program", sources.executable, demo, false, "it is the running program"},
+        {"program and side file one file", dir / "out.dat", demo, true, "would be one file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        const std::string before = readFile(c.source), program = readFile(sources.executable);
+        EXPECT_EQ(keBuildPackage(c.output.c_str(), c.source.c_str(), c.sideFile, sources), -1);
+        EXPECT_TRUE(log.contains(c.message)) << log.text;
+        EXPECT_EQ(readFile(c.source), before);
+        EXPECT_EQ(readFile(sources.executable), program);
+    }
+
+    // Files named like the old fixed temporaries are the user's: a build leaves them alone,
+    // and leaves no temporary of its own behind, whether it succeeds or fails.
+    fs::create_directories(dir / "dist");
+    writeFile(dir / "dist/out.tmp", "mine");
+    writeFile(dir / "dist/out.dat.tmp", "mine too");
+    ASSERT_EQ(keBuildPackage((dir / "dist/out").c_str(), demo.c_str(), false, sources), 0) << log.text;
+    ASSERT_EQ(keBuildPackage((dir / "dist/out").c_str(), demo.c_str(), true, sources), 0) << log.text;
+    sources.readDemo = [](const char*, KeDemoPackList*) { return false; };
+    EXPECT_EQ(keBuildPackage((dir / "dist/out").c_str(), demo.c_str(), true, sources), -1);
+    EXPECT_EQ(readFile(dir / "dist/out.tmp"), "mine");
+    EXPECT_EQ(readFile(dir / "dist/out.dat.tmp"), "mine too");
+    EXPECT_EQ(listFolder(dir / "dist"), (std::vector<std::string>{"out", "out.dat", "out.dat.tmp", "out.tmp"}));
+    // The side file is readable like any new file, not private like a temporary.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "dist/out.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+TEST_F(PackageTest, ASignalDuringABuildTakesItsTemporariesAway) {
+    writeFile(dir / "demo/show.demo.ini", "[setup]\n");
+    fs::create_directories(dir / "dist");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The demo is read once the temporaries exist: the build is killed half-way.
+        sources.readDemo = [](const char*, KeDemoPackList*) {
+            ::raise(SIGTERM);
+            return true;
+        };
+        keBuildPackage((dir / "dist/out").c_str(), (dir / "demo/show.demo.ini").c_str(), false, sources);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(listFolder(dir / "dist").empty()) << ::testing::PrintToString(listFolder(dir / "dist"));
 }
 
 TEST_F(PackageTest, PackageReportFindsDamage) {
@@ -395,6 +509,54 @@ TEST_F(PackageTest, PackageReportFindsDamage) {
     EXPECT_EQ(kePackageInfo((dir / "prog").c_str()), -1);
     EXPECT_TRUE(log.contains("damaged")) << log.text;
     EXPECT_EQ(kePackageInfo((dir / "nothing").c_str()), -1);
+}
+
+// What `--package-info` and the packaged start are handed: one row per input, the message it
+// must give, and no hang or crash.
+TEST_F(PackageTest, HostileFilesForThePackageReaders) {
+    // A real program: its ELF headers say where the image ends.
+    const std::string program = readFile(fs::exists("/usr/bin/true") ? "/usr/bin/true" : "/bin/true");
+    ASSERT_FALSE(program.empty());
+    const std::string zip = makeZip({{"t.png", "image"}});
+    auto footer = [](uint64_t size, uint32_t id, uint32_t version) {
+        std::string f(24, '\0');
+        std::memcpy(&f[0], &size, 8);
+        std::memcpy(&f[8], &id, 4);
+        std::memcpy(&f[12], &version, 4);
+        std::memcpy(&f[16], "KOLMRSC1", 8);
+        return f;
+    };
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    struct Case {
+        const char* what;
+        std::string file;    // made from `bytes` unless it exists
+        std::string bytes;
+        const char* info;    // what the report says (it fails)
+        bool damaged;        // as the program of a package
+    };
+    const Case cases[] = {
+        {"a fifo", dir / "fifo", "", "it is not a regular file", false},
+        {"a folder", dir / "folder", "", "it is a folder", false},
+        {"not a zip, no trailer", dir / "plain", std::string(5000, 'p'), "is not a readable archive", false},
+        {"size past the end", dir / "past", program + zip + footer(1 << 20, 500, 0), "claims 1048576 bytes", true},
+        {"unknown footer", dir / "version", program + zip + footer(zip.size(), 500, 7), "unknown footer", true},
+        {"cut trailer", dir / "cut", (program + zip + footer(zip.size(), 500, 0)).substr(0, program.size() + zip.size() + 10),
+         "bytes after the program are no resource trailer", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!fs::exists(c.file)) writeFile(c.file, c.bytes);
+        log.clear();
+        EXPECT_EQ(kePackageInfo(c.file.c_str()), -1);
+        EXPECT_TRUE(log.contains(c.info)) << log.text;
+        std::string why;
+        EXPECT_EQ(keIsDamagedPackage(c.file.c_str(), &why), c.damaged) << why;
+    }
+    std::string why;
+    writeFile(dir / "whole", program + zip + footer(zip.size(), 500, 0));
+    EXPECT_FALSE(keIsDamagedPackage((dir / "whole").c_str(), &why)) << why;
+    EXPECT_FALSE(keIsDamagedPackage(sources.executable.c_str(), &why)) << why;
 }
 
 }  // namespace

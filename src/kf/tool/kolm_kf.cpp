@@ -17,9 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,7 +36,8 @@ const char kUsage[] =
     "                              \"Scene\" group, SceneInfo framesPerSecond of 1 or more,\n"
     "                              frameStep of 1 or more)\n"
     "  convert IN OUT              write IN to OUT, in the binary form when OUT ends in \".bin\",\n"
-    "                              else in the text form (strings always quoted)\n"
+    "                              else in the text form (strings always quoted); OUT is\n"
+    "                              replaced only once it is written whole (OUT may be IN)\n"
     "  get FILE PATH               print the node at PATH: type, count, then the values on one\n"
     "                              line (integers in decimal, floats with %.9g, a string as it is,\n"
     "                              a channel as its decoded samples); one line per array element;\n"
@@ -59,23 +63,17 @@ int badWord(const char* what, const char* word) {
     return usage();
 }
 
-// Why a file cannot be a document before it is read: missing, not a file, empty.
+// Why a file gave no document, or would give none: missing, a folder, a fifo, empty.
+std::string unreadableReason(const char* path);
+
+// A file the loader can read: a regular file with something in it. Otherwise says why.
 bool readable(const char* path) {
-    struct stat st;
-    if (::stat(path, &st) != 0) {
-        std::printf("kolm-kf: cannot read %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        std::printf("kolm-kf: %s is not a file\n", path);
-        return false;
-    }
-    if (st.st_size == 0) {
-        std::printf("kolm-kf: %s is empty\n", path);
-        return false;
-    }
-    return true;
+    struct stat st {};
+    if (::stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return true;
+    std::printf("kolm-kf: cannot load %s: %s\n", path, unreadableReason(path).c_str());
+    return false;
 }
+
 
 // Library messages go to standard output exactly as the library words them.
 void printLogLine(const char* line, void*) {
@@ -198,6 +196,22 @@ bool endsWith(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+// Writes all of `bytes` to `fd`; false on a failed write (errno says why).
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// OUT is written whole or not at all: a regular file (new or existing, the input itself
+// included) is replaced by renaming a finished temporary beside it; something else that exists
+// (a device, a fifo with a reader) is written in place. Nothing but the temporary is ever
+// removed.
 int cmdConvert(KF_Document* doc, const char* outPath) {
     std::string bytes, error;
     const bool binary = endsWith(outPath, ".bin");
@@ -206,23 +220,76 @@ int cmdConvert(KF_Document* doc, const char* outPath) {
         std::printf("kolm-kf: cannot write %s in the %s form: %s\n", outPath, binary ? "binary" : "text", error.c_str());
         return 1;
     }
-    FILE* f = std::fopen(outPath, "wb");
-    if (!f) {
+    // A symbolic link stays a link: its target is what gets replaced.
+    std::string target = outPath;
+    if (char* real = ::realpath(outPath, nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            std::printf("kolm-kf: cannot write %s: it is a folder\n", outPath);
+            return 1;
+        }
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            std::printf("kolm-kf: cannot open %s for writing: %s\n", outPath, std::strerror(errno));
+            return 1;
+        }
+        const bool written = writeAll(fd, bytes);
+        const int why = errno;
+        ::close(fd);
+        if (!written) {
+            std::printf("kolm-kf: cannot write %s: %s\n", outPath, std::strerror(why));
+            return 1;
+        }
+        return 0;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + name + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
         std::printf("kolm-kf: cannot open %s for writing: %s\n", outPath, std::strerror(errno));
         return 1;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !written) {
-        std::printf("kolm-kf: cannot write %s: %s\n", outPath, std::strerror(errno));
-        std::remove(outPath);
+    // An existing file keeps its permission bits; a new one gets what the umask allows.
+    mode_t mode = 0666;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int why = errno;
+    written = ::close(fd) == 0 && written;
+    if (written && ::rename(temp.c_str(), target.c_str()) != 0) {
+        written = false;
+        why = errno;
+    }
+    if (!written) {
+        ::unlink(temp.c_str());
+        std::printf("kolm-kf: cannot write %s: %s\n", outPath, std::strerror(why));
         return 1;
     }
     return 0;
 }
 
-}  // namespace
+std::string unreadableReason(const char* path) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_size == 0) return "it is empty";
+    return "it cannot be read";
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -270,4 +337,15 @@ int main(int argc, char** argv) {
     if (cmd == "convert") return cmdConvert(guard.doc, words[1]);
     if (cmd == "get") return cmdGet(guard.doc, words[1]);
     return cmdSample(guard.doc, words[1], words[2], hpb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::printf("kolm-kf: out of memory reading %s\n", argc > 2 ? argv[2] : "");
+        return 1;
+    }
 }

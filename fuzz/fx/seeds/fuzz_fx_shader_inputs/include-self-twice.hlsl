@@ -1,0 +1,3 @@
+#include "a.h"
+#include "a.h"
+float4 ps_main() : COLOR0 { return 1; }
