@@ -12,18 +12,7 @@ KeZipReader::~KeZipReader() {
 bool KeZipReader::open(const void* data, size_t size, std::string* error) {
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(data, size, 0, &ze);
-    if (src) {
-        m_zip = zip_open_from_source(src, ZIP_CHECKCONS | ZIP_RDONLY, &ze);
-        if (!m_zip) zip_source_free(src);
-    }
-    if (!m_zip) {
-        if (error) *error = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        return false;
-    }
-    zip_error_fini(&ze);
-    return list(error);
+    return openSource(zip_source_buffer_create(data, size, 0, &ze), ze, error);
 }
 
 bool KeZipReader::openFile(const char* path, std::string* error) {
@@ -34,7 +23,10 @@ bool KeZipReader::openFile(const char* path, std::string* error) {
     }
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t* src = zip_source_file_create(path, 0, -1, &ze);
+    return openSource(zip_source_file_create(path, 0, -1, &ze), ze, error);
+}
+
+bool KeZipReader::openSource(zip_source_t* src, zip_error_t& ze, std::string* error) {
     if (src) {
         m_zip = zip_open_from_source(src, ZIP_CHECKCONS | ZIP_RDONLY, &ze);
         if (!m_zip) zip_source_free(src);

@@ -9,6 +9,8 @@
 #include <vector>
 
 struct zip;
+struct zip_error;
+struct zip_source;
 
 namespace kolm {
 
@@ -43,6 +45,9 @@ public:
     bool read(size_t i, std::string* out, uint64_t limit, std::string* error) const;
 
 private:
+    // Opens the archive of `src` (null when making it failed, with `ze` saying why) read-only,
+    // checked, and lists it; `ze` is released.
+    bool openSource(zip_source* src, zip_error& ze, std::string* error);
     bool list(std::string* error);
 
     zip* m_zip = nullptr;

@@ -8,6 +8,23 @@
 
 namespace kolm {
 
+namespace {
+
+// All of `size` bytes into `fd`, resuming after interruptions; false at the first failure.
+bool writeAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 int keMakeFolderNoFollow(const char* path) {
     if (::mkdir(path, 0777) == 0) return 0;
     if (errno != EEXIST) return -1;
@@ -25,17 +42,7 @@ int keWriteFileNoFollow(const char* path, const void* data, size_t size) {
         ::close(fd);
         return -1;
     }
-    const auto* p = static_cast<const unsigned char*>(data);
-    bool ok = true;
-    while (ok && size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) {
-            p += n;
-            size -= static_cast<size_t>(n);
-        }
-    }
+    bool ok = writeAll(fd, data, size);
     return ::close(fd) == 0 && ok ? 0 : -1;
 }
 
@@ -46,17 +53,7 @@ int keWriteNewFile(const char* path, const void* data, size_t size) {
     }
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return -1;
-    const auto* p = static_cast<const unsigned char*>(data);
-    bool ok = true;
-    while (ok && size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) {
-            p += n;
-            size -= static_cast<size_t>(n);
-        }
-    }
+    bool ok = writeAll(fd, data, size);
     ok = ::close(fd) == 0 && ok;
     if (!ok) ::unlink(path);
     return ok ? 0 : -1;
