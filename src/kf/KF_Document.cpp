@@ -143,6 +143,9 @@ int64_t kfChannelCount(const uint32_t* words, size_t count) {
 
 namespace {
 
+// Why the last KF_Load read nothing (a static text; "" when it read its file).
+const char* g_readFailure = "";
+
 bool isBinaryHeader(const char* b) {
     return std::memcmp(b, "FORM", 4) == 0 && std::memcmp(b + 8, "KLMF", 4) == 0;
 }
@@ -157,6 +160,7 @@ void notKF() { kfLog("Error, Not a KF file\n"); }
 }  // namespace
 
 KF_Document* KF_LoadBuffer(char* buffer, size_t size) {
+    g_readFailure = "";
     if (!buffer) return nullptr;
     KF_Document* doc = nullptr;
     try {
@@ -198,10 +202,15 @@ KF_Document* KF_LoadMemory(const void* data, size_t size) {
     return KF_LoadBuffer(copy, size);
 }
 
+const char* KF_ReadFailure() { return g_readFailure; }
+
 KF_Document* KF_Load(const char* path) {
     size_t size = 0;
     char* buffer = kfile_read_all(path, &size);
-    if (!buffer) return nullptr;
+    if (!buffer) {
+        g_readFailure = kfile_unreadable_reason(path);
+        return nullptr;
+    }
     return KF_LoadBuffer(buffer, size);
 }
 

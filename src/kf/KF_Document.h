@@ -91,8 +91,11 @@ struct KF_FP3 {
 };
 
 // Reads the whole file through kfile, detects the form, parses. Null on failure (messages are
-// logged; a file that cannot be read fails silently).
+// logged; a file that cannot be read logs nothing: KF_ReadFailure says why).
 KF_Document* KF_Load(const char* path);
+// Why the last KF_Load could not read its file at all (see kfile_unreadable_reason); "" when it
+// read the file (a parse failure has logged its own messages) and after KF_LoadBuffer.
+const char* KF_ReadFailure();
 // Parses a document already in memory. Takes ownership of `buffer`, which must come from
 // std::malloc and hold size + 1 bytes, the last a zero; it is freed on failure.
 KF_Document* KF_LoadBuffer(char* buffer, size_t size);

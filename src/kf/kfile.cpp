@@ -215,6 +215,17 @@ int kfile_exists(const char* path) {
     return 1;
 }
 
+const char* kfile_unreadable_reason(const char* path) {
+    if (!path) return "no such file";
+    struct stat st {};
+    if (::stat(kfile_fullpath(path), &st) != 0) return kfile_exists(path) ? "it cannot be read" : "no such file";
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_size == 0) return "it is empty";
+    if (st.st_size >= INT32_MAX) return "it is 2 GiB or larger";
+    return "it cannot be read";
+}
+
 char* kfile_read_all(const char* path, size_t* size) {
     if (size) *size = 0;
     KFILE* s = kfile_fopen(path, "rb");

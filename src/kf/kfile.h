@@ -96,3 +96,7 @@ int kfile_exists(const char* path);
 // Reads a whole file: a malloc'd buffer of size + 1 bytes with a zero byte after the content,
 // or null (missing file, empty file, read error, 2 GiB or more). Free with std::free.
 char* kfile_read_all(const char* path, size_t* size);
+// Why kfile_read_all gives nothing for `path`, as the file on disk says: "no such file", "it is
+// a folder", "it is not a regular file" (a fifo, a device), "it is empty", "it is 2 GiB or
+// larger", else "it cannot be read". A static text.
+const char* kfile_unreadable_reason(const char* path);

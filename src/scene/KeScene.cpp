@@ -277,8 +277,10 @@ bool describe(Slot& s, const char* path) {
     std::string reason;
     s.scene = KF_SceneCheck(KF_Root(s.doc), &reason);
     if (!s.scene) {
-        // A document that did not load has said why already.
+        // A document that did not parse has said why already; a file that could not be read
+        // at all (missing, empty, a folder, a fifo) is said here.
         if (s.doc) reportError("The scene '%s' cannot be loaded: %s", path, reason.c_str());
+        else if (*KF_ReadFailure()) reportError("The scene '%s' cannot be loaded: %s", path, KF_ReadFailure());
         return false;
     }
     KF_Node* info = KF_Find(s.scene, "SceneInfo");

@@ -23,5 +23,13 @@ grep -qxF "ERROR : The scene '$work/zero.kscn' cannot be loaded: framesPerSecond
     { echo "FAIL zero fps: message"; cat "$work/out"; fail=1; }
 grep -qxF "ERROR : Failed to load scene" "$work/out" || { echo "FAIL zero fps: no failure line"; fail=1; }
 
+# A fifo in the scene's place is refused at once, naming the file and why.
+mkfifo "$work/fifo.kscn"
+env CI=true timeout 20 "$kolm" -binary "$work/fifo.kscn" >"$work/out" 2>/dev/null </dev/null
+code=$?
+[ "$code" = 1 ] || { echo "FAIL fifo: exit $code"; fail=1; }
+grep -qxF "ERROR : The scene '$work/fifo.kscn' cannot be loaded: it is not a regular file" "$work/out" ||
+    { echo "FAIL fifo: message"; cat "$work/out"; fail=1; }
+
 if [ "$fail" = 0 ]; then echo "binary run: all passed"; fi
 exit $fail

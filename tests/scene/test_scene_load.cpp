@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace kolm;
 using kolmtest::SceneRecorder;
@@ -94,7 +97,16 @@ TEST_F(SceneLoad, RefusedDocumentsAndSlots) {
 
     // No file, no "Scene", and slots outside 0..59: nothing is made.
     const std::string good = scene(std::string(kTime) + kCamera + "{ Objects\n { O\n  kfilename STR \"a.x\"\n }\n}\n");
-    EXPECT_EQ(keSceneLoad((dir.path + "/none.kscn").c_str(), 0, 0, 0, 0, 0, 0, false, "x", false), -1);
+    // A file that cannot be read at all says why: missing, a fifo (never waited on), empty.
+    ASSERT_EQ(mkfifo((dir.path + "/fifo.kscn").c_str(), 0600), 0);
+    std::ofstream(dir.path + "/empty.kscn").close();
+    for (const auto& [file, why] : {std::pair<std::string, std::string>{"none.kscn", "no such file"},
+                                    {"fifo.kscn", "it is not a regular file"},
+                                    {"empty.kscn", "it is empty"}}) {
+        log.clear();
+        EXPECT_EQ(keSceneLoad((dir.path + "/" + file).c_str(), 0, 0, 0, 0, 0, 0, false, "x", false), -1) << file;
+        EXPECT_EQ(log.boxes, std::vector<std::string>{"The scene '" + dir.path + "/" + file + "' cannot be loaded: " + why});
+    }
     std::ofstream(dir.path + "/noscene.kscn") << "{ Other\n  x I4 1\n}\n";
     log.clear();
     EXPECT_EQ(keSceneLoad((dir.path + "/noscene.kscn").c_str(), 0, 0, 0, 0, 0, 0, false, "x", false), -1);
