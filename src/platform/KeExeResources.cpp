@@ -1,5 +1,7 @@
 #include "platform/KeExeResources.h"
 
+#include "platform/KeFileWrite.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -84,18 +86,6 @@ KeResourceStatus openForReading(const char* path, Fd* f, uint64_t* size, std::st
     ::fcntl(f->fd, F_SETFL, ::fcntl(f->fd, F_GETFL) & ~O_NONBLOCK);
     *size = static_cast<uint64_t>(st.st_size);
     return KeResourceStatus::Ok;
-}
-
-bool writeAll(int fd, const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -248,7 +238,7 @@ int keAppendExeResource(const char* path, uint32_t id, const void* data, size_t 
     putU32(footer + 8, id);
     putU32(footer + 12, 0);
     std::memcpy(footer + 16, kMagic, sizeof kMagic);
-    if (!writeAll(f.fd, data, size) || !writeAll(f.fd, footer, sizeof footer) || ::fsync(f.fd) != 0) {
+    if (!keWriteAll(f.fd, data, size) || !keWriteAll(f.fd, footer, sizeof footer) || ::fsync(f.fd) != 0) {
         if (error) *error = systemError("Cannot write", path);
         return -1;
     }
@@ -276,7 +266,7 @@ int keCopyExecutableImage(const char* from, const char* to, std::string* error) 
     bool ok = true;
     while (ok && done < size) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done));
-        ok = readFd(&in.fd, done, buffer.data(), n) && writeAll(out.fd, buffer.data(), n);
+        ok = readFd(&in.fd, done, buffer.data(), n) && keWriteAll(out.fd, buffer.data(), n);
         done += n;
     }
     // The permission bits of the source (an executable stays executable), set after the

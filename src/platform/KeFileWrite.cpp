@@ -8,23 +8,6 @@
 
 namespace kolm {
 
-namespace {
-
-// All of `size` bytes into `fd`, resuming after interruptions; false at the first failure.
-bool writeAll(int fd, const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 int keMakeFolderNoFollow(const char* path) {
     if (::mkdir(path, 0777) == 0) return 0;
     if (errno != EEXIST) return -1;
@@ -42,7 +25,7 @@ int keWriteFileNoFollow(const char* path, const void* data, size_t size) {
         ::close(fd);
         return -1;
     }
-    bool ok = writeAll(fd, data, size);
+    bool ok = keWriteAll(fd, data, size);
     return ::close(fd) == 0 && ok ? 0 : -1;
 }
 
@@ -53,10 +36,22 @@ int keWriteNewFile(const char* path, const void* data, size_t size) {
     }
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return -1;
-    bool ok = writeAll(fd, data, size);
+    bool ok = keWriteAll(fd, data, size);
     ok = ::close(fd) == 0 && ok;
     if (!ok) ::unlink(path);
     return ok ? 0 : -1;
+}
+
+bool keWriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 long long keFreeSpace(const char* path) {

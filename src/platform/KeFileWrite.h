@@ -24,4 +24,8 @@ int keWriteNewFile(const char* path, const void* data, size_t size);
 // it cannot be told.
 long long keFreeSpace(const char* path);
 
+// All of `size` bytes into the open descriptor `fd`, resuming after interruptions; false at the
+// first failure (errno says why).
+bool keWriteAll(int fd, const void* data, size_t size);
+
 }  // namespace kolm
