@@ -58,16 +58,7 @@ void BM_ExampleSceneFrame(benchmark::State& state) {
         kolm::keSetFrameTime(t);
         kolm::keSceneAnimate(1, t);
     };
-    for (int i = 0; i < 10; ++i) {
-        animate();
-        kolm::keSync();
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        animate();
-        state.ResumeTiming();
-        loop.frame([] { kolm::keSync(); });
-    }
+    loop.run(state, animate, [] { kolm::keSync(); });
     loop.report(state, lightPrePass ? "lpp" : "simple", lightPrePass ? "simple" : nullptr);
     stopScene();
 }

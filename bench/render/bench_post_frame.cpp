@@ -64,17 +64,8 @@ void BM_PostEffectFrame(benchmark::State& state) {
         kolm::keSceneAnimate(1, t);
         *renderer->getPostSettings() = settings;
     };
-    for (int i = 0; i < 10; ++i) {
-        animate();
-        kolm::keSync();
-    }
     benchframes::FrameLoop loop;
-    for (auto _ : state) {
-        state.PauseTiming();
-        animate();
-        state.ResumeTiming();
-        loop.frame([] { kolm::keSync(); });
-    }
+    loop.run(state, animate, [] { kolm::keSync(); });
     loop.report(state, kNames[post], post == kBase ? nullptr : "base");
     kolm::keSceneUnload(1);
     kolm::keDeleteAllObjects();

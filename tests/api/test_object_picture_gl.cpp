@@ -227,6 +227,54 @@ std::string writeFramedQuad(const std::string& name, const std::string& matrix) 
     return path;
 }
 
+// The framed quad's scene: the camera 3 units in front looking along +z, a white light
+// (directional along +z when `directional`), no ambient light, the backdrop; three frames drawn
+// and the last read back from a screenshot named `name`.
+std::vector<uint32_t> drawQuadScene(const std::string& name, bool directional) {
+    keSetCameraRange(0.1f, 100.0f);
+    EXPECT_EQ(kePositionCamera(0, 0, -3), 0);
+    EXPECT_EQ(keRotateCamera(0, 0, 0), 0);
+    EXPECT_EQ(keMakeLight(1), 0);
+    if (directional) {
+        EXPECT_EQ(keSetDirectionalLight(1, 0, 0, 1), 0);
+    }
+    EXPECT_EQ(keColorLight(1, 0xFFFFFF), 0);
+    EXPECT_EQ(keColorAmbientLight(0x000000), 0);
+    EXPECT_EQ(keColorBackdrop(kBackdrop), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(keRun());
+        EXPECT_EQ(keSync(), 0);
+    }
+    const std::string bmp = testing::TempDir() + name + ".bmp";
+    EXPECT_EQ(keScreenShot(bmp.c_str()), 0);
+    return readBmp(bmp, kWidth, kHeight);
+}
+
+// The screen rectangle of two opposite corners of a quad, and the pixels that break the rule:
+// `lit` inside (one pixel in from the edges), backdrop outside (one pixel out).
+struct QuadPixels {
+    int x0, x1, y0, y1;
+    int wrong = 0;
+};
+
+template <class Lit>
+QuadPixels checkQuadPixels(const std::vector<uint32_t>& px, const core::vector3df& cornerA,
+                           const core::vector3df& cornerB, Lit lit) {
+    scene::ISceneCollisionManager* project = keEngineContext().sceneManager->getSceneCollisionManager();
+    const core::position2di a = project->getScreenCoordinatesFrom3DPosition(cornerA);
+    const core::position2di b = project->getScreenCoordinatesFrom3DPosition(cornerB);
+    QuadPixels q{std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside = x > q.x0 + 1 && x < q.x1 - 1 && y > q.y0 + 1 && y < q.y1 - 1;
+            const bool outside = x < q.x0 - 1 || x > q.x1 + 1 || y < q.y0 - 1 || y > q.y1 + 1;
+            const uint32_t p = px[size_t(y) * kWidth + x];
+            const bool backdrop = red(p) <= 2 && blue(p) <= 2 && green(p) >= 253;
+            if ((inside && !lit(p)) || (outside && !backdrop)) ++q.wrong;
+        }
+    return q;
+}
+
 // A quad under a moved, a turned or a mirrored frame, lit by a white light from the camera,
 // drawn where the frame puts it and lit from the front: per pixel, the screen rectangle of the
 // frame's corners (projected by the camera) is lit and the rest is backdrop.
@@ -245,40 +293,14 @@ TEST_F(ObjectPictureGl, FramedQuadsStandWhereTheirFramesPutThemLitFromTheFront) 
         SCOPED_TRACE(c.name);
         ASSERT_EQ(keLoadObject(writeFramedQuad(std::string("framed_") + c.name + ".x", c.matrix).c_str(), 1), 0)
             << takeLastError(nullptr);
-        keSetCameraRange(0.1f, 100.0f);
-        ASSERT_EQ(kePositionCamera(0, 0, -3), 0);
-        ASSERT_EQ(keRotateCamera(0, 0, 0), 0);
-        ASSERT_EQ(keMakeLight(1), 0);
-        ASSERT_EQ(keSetDirectionalLight(1, 0, 0, 1), 0);
-        ASSERT_EQ(keColorLight(1, 0xFFFFFF), 0);
-        ASSERT_EQ(keColorAmbientLight(0x000000), 0);
-        ASSERT_EQ(keColorBackdrop(kBackdrop), 0);
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(keRun());
-            ASSERT_EQ(keSync(), 0);
-        }
-        const std::string bmp = testing::TempDir() + "framed_" + c.name + ".bmp";
-        ASSERT_EQ(keScreenShot(bmp.c_str()), 0);
-        const std::vector<uint32_t> px = readBmp(bmp, kWidth, kHeight);
-        ASSERT_EQ(px.size(), size_t(kWidth) * kHeight) << bmp;
-
-        scene::ISceneCollisionManager* project = keEngineContext().sceneManager->getSceneCollisionManager();
-        const core::position2di a = project->getScreenCoordinatesFrom3DPosition(c.corners[0]);
-        const core::position2di b = project->getScreenCoordinatesFrom3DPosition(c.corners[1]);
-        const int x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X), y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
-        ASSERT_GT(x1 - x0, 20);
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const bool inside = x > x0 + 1 && x < x1 - 1 && y > y0 + 1 && y < y1 - 1;
-                const bool outside = x < x0 - 1 || x > x1 + 1 || y < y0 - 1 || y > y1 + 1;
-                const uint32_t p = px[size_t(y) * kWidth + x];
-                const bool backdrop = red(p) <= 2 && blue(p) <= 2 && green(p) >= 253;
-                const bool lit = red(p) >= 160 && green(p) >= 100 && green(p) < 253;
-                if ((inside && !lit) || (outside && !backdrop)) ++wrong;
-            }
-        EXPECT_EQ(wrong, 0) << "quad expected at x " << x0 << "-" << x1 << ", y " << y0 << "-" << y1 << "; centre "
-                            << std::hex << px[size_t((y0 + y1) / 2) * kWidth + (x0 + x1) / 2];
+        const std::vector<uint32_t> px = drawQuadScene(std::string("framed_") + c.name, true);
+        ASSERT_EQ(px.size(), size_t(kWidth) * kHeight);
+        const QuadPixels q = checkQuadPixels(px, c.corners[0], c.corners[1], [](uint32_t p) {
+            return red(p) >= 160 && green(p) >= 100 && green(p) < 253;
+        });
+        ASSERT_GT(q.x1 - q.x0, 20);
+        EXPECT_EQ(q.wrong, 0) << "quad expected at x " << q.x0 << "-" << q.x1 << ", y " << q.y0 << "-" << q.y1
+                              << "; centre " << std::hex << px[size_t((q.y0 + q.y1) / 2) * kWidth + (q.x0 + q.x1) / 2];
         keDeleteAllLights();
     }
 }
@@ -291,38 +313,14 @@ TEST_F(ObjectPictureGl, ACollada141CgEffectDrawsALitMesh) {
         << takeLastError(nullptr);
     ASSERT_EQ(keLoadEffect(KOLM_SOURCE_DIR "/tests/fx/data/collada/lit141.dae", 1), 0) << takeLastError(nullptr);
     ASSERT_EQ(keSetObjectSurfaceEffect(1, 0, 1), 0) << takeLastError(nullptr);
-    keSetCameraRange(0.1f, 100.0f);
-    ASSERT_EQ(kePositionCamera(0, 0, -3), 0);
-    ASSERT_EQ(keRotateCamera(0, 0, 0), 0);
-    ASSERT_EQ(keMakeLight(1), 0);
-    ASSERT_EQ(keColorLight(1, 0xFFFFFF), 0);
-    ASSERT_EQ(keColorAmbientLight(0x000000), 0);
-    ASSERT_EQ(keColorBackdrop(kBackdrop), 0);
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(keRun());
-        ASSERT_EQ(keSync(), 0);
-    }
-    const std::string bmp = testing::TempDir() + "collada141.bmp";
-    ASSERT_EQ(keScreenShot(bmp.c_str()), 0);
-    const std::vector<uint32_t> px = readBmp(bmp, kWidth, kHeight);
-    ASSERT_EQ(px.size(), size_t(kWidth) * kHeight) << bmp;
-    scene::ISceneCollisionManager* project = keEngineContext().sceneManager->getSceneCollisionManager();
-    const core::position2di a = project->getScreenCoordinatesFrom3DPosition(core::vector3df(-0.5f, -0.5f, 0));
-    const core::position2di b = project->getScreenCoordinatesFrom3DPosition(core::vector3df(0.5f, 0.5f, 0));
-    const int x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X), y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
-    ASSERT_GT(x1 - x0, 20);
-    int wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const bool inside = x > x0 + 1 && x < x1 - 1 && y > y0 + 1 && y < y1 - 1;
-            const bool outside = x < x0 - 1 || x > x1 + 1 || y < y0 - 1 || y > y1 + 1;
-            const uint32_t p = px[size_t(y) * kWidth + x];
-            const bool backdrop = red(p) <= 2 && blue(p) <= 2 && green(p) >= 253;
-            // (1, 0.6, 0.2) under a white light straight on
-            const bool lit = std::abs(red(p) - 255) <= 3 && std::abs(green(p) - 153) <= 3 && std::abs(blue(p) - 51) <= 3;
-            if ((inside && !lit) || (outside && !backdrop)) ++wrong;
-        }
-    EXPECT_EQ(wrong, 0) << "centre " << std::hex << px[size_t((y0 + y1) / 2) * kWidth + (x0 + x1) / 2];
+    const std::vector<uint32_t> px = drawQuadScene("collada141", false);
+    ASSERT_EQ(px.size(), size_t(kWidth) * kHeight);
+    // (1, 0.6, 0.2) under a white light straight on
+    const QuadPixels q = checkQuadPixels(px, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, [](uint32_t p) {
+        return std::abs(red(p) - 255) <= 3 && std::abs(green(p) - 153) <= 3 && std::abs(blue(p) - 51) <= 3;
+    });
+    ASSERT_GT(q.x1 - q.x0, 20);
+    EXPECT_EQ(q.wrong, 0) << "centre " << std::hex << px[size_t((q.y0 + q.y1) / 2) * kWidth + (q.x0 + q.x1) / 2];
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // name nor a temporary beside it.
 #include "core/KeBmp.h"
 #include "core/KeFileOut.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,6 @@
 using namespace kolm;
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 std::vector<std::string> names(const std::string& dir) {
     std::vector<std::string> out;
@@ -62,7 +58,7 @@ TEST(FileOut, WholeOrNotAtAll) {
     std::vector<uint8_t> rgb(64 * 48 * 3, 0x80);
 
     ASSERT_TRUE(keWriteBmp24(path.c_str(), 64, 48, rgb.data()));
-    const std::string first = readAll(path);
+    const std::string first = kolmtest::readFile(path);
     EXPECT_EQ(first.size(), 54u + 64u * 48u * 3u);
     EXPECT_EQ(names(dir.path), std::vector<std::string>{"f_000000.bmp"});
 
@@ -77,12 +73,12 @@ TEST(FileOut, WholeOrNotAtAll) {
         EXPECT_FALSE(keWriteBmp24((dir.path + "/f_000001.bmp").c_str(), 64, 48, other.data()));
         EXPECT_EQ(errno, EFBIG);
     }
-    EXPECT_EQ(readAll(path), first);
+    EXPECT_EQ(kolmtest::readFile(path), first);
     EXPECT_EQ(names(dir.path), std::vector<std::string>{"f_000000.bmp"});
 
     // Replacing works once there is room again; the file has the usual mode.
     ASSERT_TRUE(keWriteFileWhole(path.c_str(), "abc", 3));
-    EXPECT_EQ(readAll(path), "abc");
+    EXPECT_EQ(kolmtest::readFile(path), "abc");
     std::ofstream(dir.path + "/plain") << "x";
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::status(dir.path + "/plain").permissions());
     std::filesystem::remove(dir.path + "/plain");

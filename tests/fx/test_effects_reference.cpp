@@ -1,6 +1,7 @@
 // docs/effects.md against the engine: its table of the names a parameter can bind is the
 // loader's own table, and its worked camera effect is the example scene's, which loads.
 #include "fx/CKeEffectDefLoaderKolm.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,11 @@ using namespace kolm;
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 const char kBegin[] = "<!-- known semantics: printed from the effect loader's table -->\n";
 const char kEnd[] = "<!-- end of the known semantics -->\n";
 
 TEST(EffectsReference, SemanticTableIsTheLoadersTable) {
-    const std::string doc = readText(KOLM_SOURCE_DIR "/docs/effects.md");
+    const std::string doc = kolmtest::readFile(KOLM_SOURCE_DIR "/docs/effects.md");
     const size_t begin = doc.find(kBegin);
     const size_t end = doc.find(kEnd);
     ASSERT_NE(begin, std::string::npos);
@@ -43,8 +37,8 @@ TEST(EffectsReference, SemanticTableIsTheLoadersTable) {
 }
 
 TEST(EffectsReference, WorkedCameraEffectIsTheExampleScenes) {
-    const std::string doc = readText(KOLM_SOURCE_DIR "/docs/effects.md");
-    const std::string effect = readText(KOLM_SOURCE_DIR "/examples/scenes/fx/warm_flash.hlsl");
+    const std::string doc = kolmtest::readFile(KOLM_SOURCE_DIR "/docs/effects.md");
+    const std::string effect = kolmtest::readFile(KOLM_SOURCE_DIR "/examples/scenes/fx/warm_flash.hlsl");
     ASSERT_FALSE(effect.empty());
     EXPECT_NE(doc.find("```hlsl\n" + effect + "```\n"), std::string::npos);
 }

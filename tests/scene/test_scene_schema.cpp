@@ -5,6 +5,7 @@
 #include "kf/KF_Document.h"
 #include "kf/KF_SceneCheck.h"
 #include "scene/KeSceneSchema.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,9 @@ using namespace kolm;
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(SceneSchema, CommittedReferenceIsWhatTheTablePrints) {
     const std::string printed = keSceneFormatReference();
-    const std::string committed = readText(KOLM_SOURCE_DIR "/docs/scene-format.md");
+    const std::string committed = kolmtest::readFile(KOLM_SOURCE_DIR "/docs/scene-format.md");
     if (committed != printed) {
         std::filesystem::create_directories(KOLM_BINARY_DIR "/docs");
         std::ofstream(KOLM_BINARY_DIR "/docs/scene-format.md", std::ios::binary) << printed;
@@ -43,7 +37,7 @@ TEST(SceneSchema, TableAndLoaderReadTheSameKeys) {
     std::set<std::string> read;
     const std::regex literal("\"([A-Za-z_][A-Za-z0-9_]*)\"");
     for (const char* file : {"KeScene.cpp", "KeSceneEmitters.cpp"}) {
-        const std::string text = readText(std::string(KOLM_SOURCE_DIR "/src/scene/") + file);
+        const std::string text = kolmtest::readFile(std::string(KOLM_SOURCE_DIR "/src/scene/") + file);
         ASSERT_FALSE(text.empty()) << file;
         for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) read.insert((*it)[1]);
     }
@@ -68,7 +62,7 @@ TEST(SceneSchema, TableAndLoaderReadTheSameKeys) {
 // checks take it.
 TEST(SceneSchema, PageExampleIsTheShippedMinimalScene) {
     std::string example;
-    std::istringstream file(readText(KOLM_SOURCE_DIR "/examples/scenes/minimal.kscn"));
+    std::istringstream file(kolmtest::readFile(KOLM_SOURCE_DIR "/examples/scenes/minimal.kscn"));
     for (std::string line; std::getline(file, line);)
         if (line.rfind("#", 0) != 0) example += line + "\n";
     ASSERT_FALSE(example.empty());

@@ -1,5 +1,5 @@
 // Frame benchmarks: one benchmark iteration is one frame, so --benchmark_min_time decides how many
-// are drawn. FrameLoop times each frame and counts its allocations; report() puts the median, the
+// are drawn. FrameLoop runs the warm-up and the timed frames, times each frame and counts its allocations; report() puts the median, the
 // 95th percentile and the allocations per frame into the benchmark's counters, and the ratio of
 // the median to that of an anchor benchmark reported earlier in the same run.
 #pragma once
@@ -33,6 +33,22 @@ public:
         draw();
         m_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         m_allocations += gAllocations.load() - before;
+    }
+
+    // Draws `warmUp` untimed frames, then one timed frame per benchmark iteration; `animate`
+    // (the scene's work) runs before each frame, outside the timing.
+    template <class Animate, class Draw>
+    void run(benchmark::State& state, Animate&& animate, Draw&& draw, int warmUp = 10) {
+        for (int i = 0; i < warmUp; ++i) {
+            animate();
+            draw();
+        }
+        for (auto _ : state) {
+            state.PauseTiming();
+            animate();
+            state.ResumeTiming();
+            frame(draw);
+        }
     }
 
     // `name` files the median for later ratios; `anchor` names an earlier one to divide by.
