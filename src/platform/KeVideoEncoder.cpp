@@ -1,5 +1,7 @@
 #include "platform/KeVideoEncoder.h"
 
+#include "platform/KeFileWrite.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -137,18 +139,9 @@ bool KeVideoEncoder::start(const std::string& path, int width, int height, doubl
 
 bool KeVideoEncoder::writeFrame(const uint8_t* rgb) {
     if (m_pipe < 0 || m_failed) return false;
-    size_t left = static_cast<size_t>(m_width) * m_height * 3;
-    while (left > 0) {
-        const ssize_t n = ::write(m_pipe, rgb, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            m_failed = true;
-            return false;
-        }
-        rgb += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+    if (keWriteAll(m_pipe, rgb, static_cast<size_t>(m_width) * m_height * 3)) return true;
+    m_failed = true;
+    return false;
 }
 
 bool KeVideoEncoder::finish(const std::string& wavPath, std::string* error) {
